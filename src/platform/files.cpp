@@ -1,0 +1,415 @@
+#include "platform/files.hpp"
+
+#include "platform/machine.hpp"
+#include "platform/path.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+namespace fs = std::filesystem;
+
+namespace kiv::platform {
+
+FileSystemError::FileSystemError(std::string_view operation, std::string_view path, std::error_code code)
+    : std::runtime_error(fmt::format("{}: {}: \"{}\"", operation, code.message(), path)), code_(code) {}
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool existsNoFollow(const fs::path& native) {
+    struct stat info {};
+    return ::lstat(native.c_str(), &info) == 0;
+}
+
+// Windows drops trailing dots and blanks of every path component.
+std::string_view windowsComponent(std::string_view component) {
+    if (component == "." || component == "..") return component;
+    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.remove_suffix(1);
+    return component;
+}
+
+struct ParsedPath {
+    fs::path base;
+    std::vector<std::string_view> components;
+};
+
+fs::path driveFolder(char letter) {
+    letter = upperAscii(letter);
+    if (letter == 'Z') return "/";
+    return machineRoot() / "drives" / std::string(1, letter);
+}
+
+ParsedPath parse(std::string_view text) {
+    ParsedPath parsed;
+    std::size_t pos = 0;
+    if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        parsed.base = driveFolder(text[0]);
+        pos = 2;
+    } else if (text.size() >= 2 && isPathSeparator(text[0]) && isPathSeparator(text[1])) {
+        parsed.base = machineRoot() / "unc";
+        pos = 2;
+    } else if (!text.empty() && isPathSeparator(text[0])) {
+        // The root of the current folder's drive.
+        const std::string current = currentFolder();
+        parsed.base = driveFolder(current[0]);
+    } else {
+        parsed.base = fs::current_path();
+    }
+    while (pos < text.size()) {
+        std::size_t end = pos;
+        while (end < text.size() && !isPathSeparator(text[end])) ++end;
+        const std::string_view component = windowsComponent(text.substr(pos, end - pos));
+        if (component == "..") {
+            if (!parsed.components.empty()) parsed.components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            parsed.components.push_back(component);
+        }
+        pos = end + 1;
+    }
+    return parsed;
+}
+
+// The name in `folder` that equals `component` without regard to case; empty when none.
+std::string findIgnoringCase(const fs::path& folder, std::string_view component) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (equalsIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
+    }
+    ::closedir(dir);
+    return best;
+}
+
+fs::path resolve(const ParsedPath& parsed) {
+    fs::path direct = parsed.base;
+    for (const std::string_view component : parsed.components) direct /= component;
+    if (parsed.components.empty() || existsNoFollow(direct)) return direct;
+
+    fs::path resolved = parsed.base;
+    std::size_t i = 0;
+    for (; i < parsed.components.size(); ++i) {
+        fs::path exact = resolved / parsed.components[i];
+        if (existsNoFollow(exact)) {
+            resolved = std::move(exact);
+            continue;
+        }
+        const std::string match = findIgnoringCase(resolved, parsed.components[i]);
+        if (match.empty()) break;
+        resolved /= match;
+    }
+    for (; i < parsed.components.size(); ++i) resolved /= parsed.components[i];
+    return resolved;
+}
+
+FileType typeOf(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        return FileType::notFound;
+    case fs::file_type::regular:
+        return FileType::regular;
+    case fs::file_type::directory:
+        return FileType::directory;
+    default:
+        return FileType::other;
+    }
+}
+
+int windowsErrorNumber(int error, const fs::path& native) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return existsNoFollow(native.parent_path()) ? 2 : 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return 5;
+    default:
+        return error;
+    }
+}
+
+struct NativeEntry {
+    std::string name;
+    FileType type;
+    bool realDirectory;  // a folder that is no symbolic link: walks descend into it
+};
+
+// The entries of a native folder, sorted as NTFS lists them.
+std::vector<NativeEntry> readFolder(const fs::path& native, std::error_code& error) {
+    std::vector<NativeEntry> entries;
+    fs::directory_iterator it(native, error);
+    if (error) return entries;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        std::error_code statusError;
+        const fs::file_status status = it->status(statusError);
+        const fs::file_status own = it->symlink_status(statusError);
+        entries.push_back({it->path().filename().string(), statusError ? FileType::other : typeOf(status),
+                           own.type() == fs::file_type::directory});
+    }
+    if (error) return entries;
+    std::sort(entries.begin(), entries.end(), [](const NativeEntry& a, const NativeEntry& b) {
+        if (equalsIgnoringCase(a.name, b.name)) return a.name < b.name;
+        return lessIgnoringCase(a.name, b.name);
+    });
+    return entries;
+}
+
+std::atomic<unsigned> temporaryCounter{0};
+
+} // namespace
+
+bool lessIgnoringCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return upperAscii(x) < upperAscii(y); });
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+}
+
+fs::path nativePath(std::string_view path) { return resolve(parse(path)); }
+
+std::string windowsPath(const fs::path& native) {
+    const fs::path absolute = fs::absolute(native).lexically_normal();
+    const fs::path drives = machineRoot() / "drives";
+    const fs::path relative = absolute.lexically_relative(drives);
+    std::string text;
+    if (!relative.empty() && *relative.begin() != ".." && relative.begin()->string().size() == 1 &&
+        relative != ".") {
+        auto it = relative.begin();
+        text = it->string() + ":";
+        for (++it; it != relative.end(); ++it)
+            if (!it->empty()) text += "\\" + it->string();
+        if (text.size() == 2) text += "\\";
+        return text;
+    }
+    text = "Z:";
+    for (auto it = absolute.begin(); it != absolute.end(); ++it) {
+        const std::string part = it->string();
+        if (part == "/" || part.empty()) continue;
+        text += "\\" + part;
+    }
+    if (text.size() == 2) text += "\\";
+    return text;
+}
+
+std::string currentFolder() { return windowsPath(fs::current_path()); }
+
+FileType fileType(std::string_view path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(nativePath(path), error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        throw FileSystemError("status", path, error);
+    return typeOf(status);
+}
+
+bool exists(std::string_view path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(nativePath(path), error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        throw FileSystemError("exists", path, error);
+    return fs::exists(status);
+}
+
+bool isDirectory(std::string_view path) { return fileType(path) == FileType::directory; }
+
+bool isRegularFile(std::string_view path) { return fileType(path) == FileType::regular; }
+
+std::uintmax_t fileSize(std::string_view path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(nativePath(path), error);
+    if (error) throw FileSystemError("file_size", path, error);
+    return size;
+}
+
+bool createDirectory(std::string_view path) {
+    std::error_code error;
+    const bool created = fs::create_directory(nativePath(path), error);
+    if (error) throw FileSystemError("create_directory", path, error);
+    return created;
+}
+
+bool createDirectories(std::string_view path) {
+    std::error_code error;
+    const bool created = fs::create_directories(nativePath(path), error);
+    if (error) throw FileSystemError("create_directories", path, error);
+    return created;
+}
+
+bool remove(std::string_view path) {
+    std::error_code error;
+    const bool removed = fs::remove(nativePath(path), error);
+    if (error) throw FileSystemError("remove", path, error);
+    return removed;
+}
+
+std::uintmax_t removeAll(std::string_view path) {
+    std::error_code error;
+    const std::uintmax_t count = fs::remove_all(nativePath(path), error);
+    if (error) throw FileSystemError("remove_all", path, error);
+    return count;
+}
+
+void copyFile(std::string_view from, std::string_view to, bool overwrite) {
+    std::error_code error;
+    fs::copy_file(nativePath(from), nativePath(to),
+                  overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
+    if (error) throw FileSystemError("copy_file", from, error);
+}
+
+void rename(std::string_view from, std::string_view to) {
+    std::error_code error;
+    fs::rename(nativePath(from), nativePath(to), error);
+    if (error) throw FileSystemError("rename", from, error);
+}
+
+std::vector<FolderEntry> listFolder(std::string_view folder) {
+    std::error_code error;
+    const std::vector<NativeEntry> native = readFolder(nativePath(folder), error);
+    if (error) throw FileSystemError("directory_iterator", folder, error);
+    std::vector<FolderEntry> entries;
+    entries.reserve(native.size());
+    for (const NativeEntry& entry : native) entries.push_back({joinPath(folder, entry.name), entry.name, entry.type});
+    return entries;
+}
+
+struct TreeWalk::Level {
+    fs::path native;
+    std::string text;
+    std::vector<NativeEntry> entries;
+    std::size_t next = 0;
+};
+
+TreeWalk::TreeWalk(std::string_view root) {
+    Level level{nativePath(root), std::string(root), {}, 0};
+    std::error_code error;
+    level.entries = readFolder(level.native, error);
+    if (error) throw FileSystemError("directory_iterator", root, error);
+    levels_.push_back(std::move(level));
+}
+
+TreeWalk::~TreeWalk() = default;
+
+bool TreeWalk::next(FolderEntry& entry) {
+    if (descendPending_) {
+        descendPending_ = false;
+        Level& parent = levels_.back();
+        const NativeEntry& folder = parent.entries[parent.next - 1];
+        Level child{parent.native / folder.name, joinPath(parent.text, folder.name), {}, 0};
+        std::error_code error;
+        child.entries = readFolder(child.native, error);
+        if (error) throw FileSystemError("directory_iterator", child.text, error);
+        levels_.push_back(std::move(child));
+    }
+    while (!levels_.empty() && levels_.back().next == levels_.back().entries.size()) levels_.pop_back();
+    if (levels_.empty()) return false;
+    Level& level = levels_.back();
+    const NativeEntry& found = level.entries[level.next++];
+    entry.path = joinPath(level.text, found.name);
+    entry.name = found.name;
+    entry.type = found.type;
+    descendPending_ = found.realDirectory;
+    return true;
+}
+
+void TreeWalk::skipChildren() { descendPending_ = false; }
+
+int TreeWalk::depth() const { return levels_.empty() ? 0 : static_cast<int>(levels_.size()) - 1; }
+
+std::optional<std::string> readFile(std::string_view path) {
+    std::ifstream in = openInputStream(path);
+    if (!in.is_open()) return std::nullopt;
+    std::string content;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        in.seekg(0, std::ios::beg);
+        in.read(content.data(), size);
+        if (!in) return std::nullopt;
+    }
+    return content;
+}
+
+int readFileHead(std::string_view path, std::size_t count, std::string& bytes) {
+    const fs::path native = nativePath(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return windowsErrorNumber(errno, native);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return 5;
+    }
+    bytes.assign(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, bytes.data() + got, count - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return 0;
+}
+
+bool writeFile(std::string_view path, std::string_view bytes) {
+    std::ofstream out = openOutputStream(path);
+    if (!out.is_open()) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool writeFileReplacing(std::string_view path, std::string_view bytes) {
+    const fs::path target = nativePath(path);
+    fs::path temporary = target;
+    temporary += fmt::format(".{}-{}.tmp", ::getpid(), temporaryCounter.fetch_add(1));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (out.fail()) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::ifstream openInputStream(std::string_view path) {
+    const fs::path native = nativePath(path);
+    // Windows refuses to open a folder as a file; Linux would open it and fail on reading.
+    struct stat info {};
+    if (::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::ifstream();
+    return std::ifstream(native, std::ios::in | std::ios::binary);
+}
+
+std::ofstream openOutputStream(std::string_view path, bool append) {
+    return std::ofstream(nativePath(path), std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+}
+
+} // namespace kiv::platform

@@ -1,0 +1,36 @@
+#include "platform/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace kiv::platform {
+
+bool acquireNamedMutex(std::string_view name) {
+    std::string key(name);
+    if (const char* machine = std::getenv("SKYVANE_MACHINE"); machine != nullptr && *machine != '\0')
+        key += machine;
+    std::string safe;
+    for (const char c : name)
+        safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '_';
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = (runtime != nullptr && *runtime != '\0') ? runtime : "/tmp";
+    const std::string lockPath = fmt::format("{}/{}-{:016x}.lock", folder, safe, std::hash<std::string>{}(key));
+
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // no lock folder: do not keep the program from running
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open, and the lock held, until the process ends
+}
+
+} // namespace kiv::platform

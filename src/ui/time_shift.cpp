@@ -1,0 +1,7 @@
+#include "ui/time_shift.hpp"
+
+namespace kiv {
+
+std::atomic<bool> timeShiftActive{false};
+
+} // namespace kiv
