@@ -8,6 +8,7 @@
 #include "ui/time_shift.hpp"
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -18,6 +19,8 @@ namespace {
 
 // Positions in the 24-character time text "Www Mmm dd hh:mm:ss yyyy".
 constexpr std::size_t monthPos = 4, hourPos = 11, minutePos = 14, yearPos = 20;
+// Seconds beyond the year 9999: no report time of the traffic service lies there.
+constexpr double maxDataTime = 253402300800.0;
 
 struct Now {
     std::int64_t seconds;
@@ -26,8 +29,13 @@ struct Now {
 
 Now readNow() {
     if (rtProfessional.load() && timeShiftActive.load()) {
-        const auto dataSeconds = static_cast<std::int64_t>(trafficReader.dataTime.load());
-        if (dataSeconds != 0) return {dataSeconds, true};
+        // The data time comes from the service's reply: only a finite time within the
+        // calendar's reach is taken (a NaN or huge value cannot be made whole seconds).
+        const double dataTime = trafficReader.dataTime.load();
+        if (std::isfinite(dataTime) && std::fabs(dataTime) < maxDataTime) {
+            const auto dataSeconds = static_cast<std::int64_t>(dataTime);
+            if (dataSeconds != 0) return {dataSeconds, true};
+        }
     }
     return {platform::utcSeconds(), false};
 }
