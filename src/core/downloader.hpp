@@ -1,0 +1,61 @@
+#pragma once
+// Downloads from the maker's download server over HTTP(S) with libcurl: one URL into one
+// local file (Downloader), and a zip archive whose file entry becomes a local text file
+// (gf_downloadAndUnzip).
+//
+// The server's base address is a constant; SKYVANE_DOWNLOAD_BASE replaces it (tests and
+// the demo point it at the stand-in server). Every transfer runs under the limits of
+// core/transfer_limits.hpp. libcurl's global initialisation is expected to have been done
+// at program start.
+
+#include <string>
+#include <string_view>
+
+#include <curl/curl.h>
+
+namespace kiv {
+
+inline constexpr const char* defaultDownloadBaseUrl = "https://downloads.skyvane.example/downloads/";
+inline constexpr const char* downloadBaseVariable = "SKYVANE_DOWNLOAD_BASE";
+
+// The download server's base URL, ending in '/': SKYVANE_DOWNLOAD_BASE when it is set and
+// not empty, else the default.
+std::string gf_getDownloadBaseUrl();
+
+// The base URL followed by "P3D/": the archived airport files lie below it.
+std::string gf_getArchiveBaseUrl();
+
+// Releases an easy handle; a null handle is ignored.
+void gf_closeCurlHandle(CURL* handle);
+
+// Owns one libcurl easy handle for one download operation on one thread.
+class Downloader {
+public:
+    Downloader();                      // a new easy handle; null when libcurl cannot make one
+    explicit Downloader(CURL* handle); // takes over the handle, which may be null
+    ~Downloader();
+    Downloader(const Downloader&) = delete;
+    Downloader& operator=(const Downloader&) = delete;
+
+    // Fetches the URL into the local file (created or truncated). Binary writes the bytes
+    // unchanged; text writes every line feed as CR LF. True exactly when the whole body
+    // arrived with a success status and the file was written and closed without error;
+    // after a failure the file stays as far as it was written.
+    bool download(const std::string& url, const std::string& localPath, bool binary);
+
+private:
+    CURL* handle_ = nullptr;
+};
+
+// Downloads the archive (a name relative to the program folder and to the base URL) into
+// the program folder, writes the content of its last file entry to the target as text and
+// removes the archive again. False when the download fails (an old target stays), when
+// the archive cannot be opened or read (the target is removed), when it holds no file
+// entry (the target stays as it was) and when the target cannot be written (the old
+// target stays). Removing a file raises the file system's error.
+bool gf_downloadAndUnzip(std::string_view archiveName, std::string_view target);
+
+// gf_downloadAndUnzip of "dbase.zip".
+bool gf_downloadDbase(std::string_view target);
+
+} // namespace kiv

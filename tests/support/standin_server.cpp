@@ -1,0 +1,234 @@
+#include "support/standin_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kiv::test {
+
+namespace {
+
+const char* const serverProgram = SKYVANE_BINARY_DIR "/bin/standin-server";
+
+// Reads the first line of the child's output: the port it listens on.
+int readPort(int fd, pid_t child) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw std::runtime_error("stand-in server did not report its port");
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            throw std::runtime_error("poll on the stand-in server's output failed");
+        if ((waiting.revents & (POLLIN | POLLHUP)) == 0) continue;
+        char buffer[64];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            int status = 0;
+            ::waitpid(child, &status, WNOHANG);
+            throw std::runtime_error("stand-in server ended before it reported its port");
+        }
+        line.append(buffer, static_cast<std::size_t>(got));
+    }
+    return std::stoi(line.substr(0, line.find('\n')));
+}
+
+void endChild(pid_t child) {
+    ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A socket bound to a free port of 127.0.0.1; its port is stored in `port`.
+int boundSocket(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("cannot make a socket");
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot bind a socket to 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+StandinServer::StandinServer(const std::filesystem::path& downloadsFolder) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    const std::string folder = downloadsFolder.string();
+    std::vector<std::string> arguments = {serverProgram,        "--port",      "0",
+                                          "--exit-with-parent", "--downloads", folder};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, serverProgram, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    if (spawned != 0) {
+        ::close(output_);
+        throw std::runtime_error(std::string("cannot start ") + serverProgram);
+    }
+    try {
+        port_ = readPort(output_, pid_);
+    } catch (...) {
+        endChild(pid_);
+        ::close(output_);
+        throw;
+    }
+}
+
+StandinServer::~StandinServer() {
+    endChild(pid_);
+    ::close(output_);
+}
+
+std::string StandinServer::downloadBaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/downloads/";
+}
+
+StalledServer::StalledServer() {
+    socket_ = boundSocket(port_);
+    // The system completes the connections of the backlog; nobody ever reads or answers.
+    // Non-blocking, so that takeConnections() can look without waiting.
+    if (::fcntl(socket_, F_SETFL, O_NONBLOCK) != 0 || ::listen(socket_, 16) != 0) {
+        ::close(socket_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+}
+
+StalledServer::~StalledServer() {
+    ::close(socket_);
+}
+
+std::string StalledServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+int StalledServer::takeConnections() {
+    int count = 0;
+    for (;;) {
+        const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) break;
+        ::close(connection);
+        ++count;
+    }
+    return count;
+}
+
+CannedServer::CannedServer(std::string reply) : reply_(std::move(reply)) {
+    socket_ = boundSocket(port_);
+    if (::listen(socket_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        ::close(socket_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+CannedServer::~CannedServer() {
+    if (::write(stopPipe_[1], "x", 1) != 1) ::shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+    ::close(socket_);
+}
+
+std::string CannedServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+// One connection at a time: the request is read as far as it came, the reply written, and
+// the connection held until the client closes it or the server stops.
+void CannedServer::serve() {
+    for (;;) {
+        pollfd waiting[2] = {{socket_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(waiting, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (waiting[1].revents != 0) return;
+        const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        char request[4096];
+        (void)::recv(connection, request, sizeof request, 0);
+        (void)::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        for (;;) {
+            pollfd held[2] = {{connection, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            if (::poll(held, 2, -1) < 0 && errno != EINTR) break;
+            if (held[1].revents != 0) {
+                ::close(connection);
+                return;
+            }
+            if ((held[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                char rest[4096];
+                if (::recv(connection, rest, sizeof rest, 0) <= 0) break;
+            }
+        }
+        ::close(connection);
+    }
+}
+
+int closedPort() {
+    int port = 0;
+    ::close(boundSocket(port));
+    return port;
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* previous = std::getenv(name_.c_str())) {
+        hadValue_ = true;
+        previous_ = previous;
+    }
+    ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (hadValue_)
+        ::setenv(name_.c_str(), previous_.c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+} // namespace kiv::test

@@ -1,0 +1,93 @@
+#pragma once
+// Servers for tests of the program's HTTP clients.
+//   StandinServer: the stand-in server program (tools/standin-server) as a child process
+//                  on a free port of 127.0.0.1, ended when the object goes, and by the
+//                  system when the thread that made it ends (a killed test leaves none).
+//   StalledServer: a socket on 127.0.0.1 that takes connections and never answers.
+//   CannedServer:  a socket on 127.0.0.1 that gives every client the same raw reply.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace kiv::test {
+
+class StandinServer {
+public:
+    // Serves `downloadsFolder` (a Linux folder) as the download server.
+    explicit StandinServer(const std::filesystem::path& downloadsFolder);
+    ~StandinServer();
+    StandinServer(const StandinServer&) = delete;
+    StandinServer& operator=(const StandinServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>/downloads/"
+    std::string downloadBaseUrl() const;
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1; // read end of the child's standard output
+    int port_ = 0;
+};
+
+class StalledServer {
+public:
+    StalledServer();
+    ~StalledServer();
+    StalledServer(const StalledServer&) = delete;
+    StalledServer& operator=(const StalledServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const; // "http://127.0.0.1:<port>/"
+
+    // The connections that clients made since the last call (taken and closed).
+    int takeConnections();
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// A socket on 127.0.0.1 that answers every connection with the same bytes and then keeps
+// the connection open until the client closes it or the object goes: a canned reply (a
+// redirect, say), or with a short body after a longer Content-Length, a server that stalls
+// in the middle of a body.
+class CannedServer {
+public:
+    explicit CannedServer(std::string reply);
+    ~CannedServer();
+    CannedServer(const CannedServer&) = delete;
+    CannedServer& operator=(const CannedServer&) = delete;
+
+    std::string baseUrl() const; // "http://127.0.0.1:<port>/"
+
+private:
+    void serve();
+
+    std::string reply_;
+    int socket_ = -1;
+    int port_ = 0;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// A port of 127.0.0.1 on which nothing listens (taken from the system and released).
+int closedPort();
+
+// Sets an environment variable for the life of the object and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    bool hadValue_ = false;
+    std::string previous_;
+};
+
+} // namespace kiv::test
