@@ -1,14 +1,13 @@
 // Skyvane: live air traffic for Prepar3D v5/v6.
 
-#include "core/log.hpp"
+#include "core/entry.hpp"
+#include "platform/window/closing.hpp"
+#include "platform/window/window.hpp"
+#include "ui/main_window.hpp"
 
 int main() {
-    try {
-        kiv::gf_openLogFile();
-    } catch (...) {
-        // No window and no log exist yet: nothing can be shown.
-        return 1;
-    }
-    kiv::gf_closeLogFile();
-    return 0;
+    // SIGINT and SIGTERM close the main window, as its close button does.
+    kiv::platform::startCloseSignalThread([] { return kiv::mainWindow.windowHandle.load(); });
+    const int exitCode = kiv::wWinMain(kiv::platform::GetModuleHandle(nullptr));
+    kiv::platform::endProcess(exitCode);
 }

@@ -1,11 +1,53 @@
 #include "ui/status_line.hpp"
 
 #include "core/log.hpp"
+#include "ui/main_window.hpp"
+
+#include <fmt/format.h>
 
 namespace kiv {
 
 void gf_showStatus(std::string_view text, bool log) {
-    if (log && !text.empty()) gf_log(text);
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        if (!mainWindow.errorText.empty()) return;
+        mainWindow.infoText = text;
+        const int ticks = mainWindow.statusTicks;
+        mainWindow.infoSetAt = text.empty() ? 0 : (ticks == 0 ? 1 : ticks);
+        if (log && !text.empty()) gf_log(text);
+    }
+    gf_requestRedraw(statusBand);
+}
+
+void gf_showError(std::string_view text) {
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        mainWindow.infoText.clear();
+        mainWindow.infoSetAt = 0;
+        mainWindow.errorText = text;
+        gf_log(fmt::format("Error {}", text));
+    }
+    gf_requestRedraw(statusBand);
+}
+
+void gf_clearStatus() { gf_showStatus("", true); }
+
+void gf_clearError() {
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        mainWindow.errorText.clear();
+    }
+    gf_clearStatus();
+}
+
+void gf_statusSecondTick() {
+    const int ticks = ++mainWindow.statusTicks;
+    bool expired = false;
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        expired = mainWindow.infoSetAt != 0 && ticks - mainWindow.infoSetAt >= statusClearTicks;
+    }
+    if (expired) gf_clearStatus();
 }
 
 } // namespace kiv

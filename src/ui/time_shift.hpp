@@ -1,12 +1,26 @@
 #pragma once
-// The time shift the user sets in the window: while a shift is in effect and the
-// RealTraffic account is professional, the program's clock follows the traffic data.
+// The time shift the user sets in the window: RealTraffic is asked for the traffic and
+// weather of another time, at most four weeks back. While a shift is in effect and the
+// account is professional, the program's clock follows the traffic data.
+
+#include "core/geodesy.hpp"
 
 #include <atomic>
+#include <string>
 
 namespace kiv {
 
+inline constexpr int maxTimeShiftMinutes = 40320;  // 28 days
+
 // A time shift above zero minutes is in effect.
 extern std::atomic<bool> timeShiftActive;
+
+// Sets the shift; unless quiet, a non-zero shift is announced and the aircraft injected
+// so far make way for the traffic of the new time.
+void gf_setTimeShift(int minutes, bool quiet);
+// Splits minutes into days, hours and minutes; each is saved and shown.
+void lf_splitTimeShift(int minutes);
+// The destination becomes the first park airport.
+void gf_setDestination(const std::string& icao, const LatLon& position);
 
 } // namespace kiv

@@ -10,7 +10,10 @@ namespace kiv {
 
 class RtApiClient {
 public:
-    virtual ~RtApiClient() = default;
+    RtApiClient();
+    virtual ~RtApiClient();
+    RtApiClient(const RtApiClient&) = delete;
+    RtApiClient& operator=(const RtApiClient&) = delete;
 
     std::atomic<std::int32_t> toffset{0};  // time offset in minutes (0..40320), sent with every data request
     std::atomic<bool> stopRequested{false};

@@ -1,0 +1,8 @@
+#include "airfields/parking/parking_state.hpp"
+
+namespace kiv {
+
+std::atomic<bool> parkingActive{false};
+std::atomic<bool> parametersChanged{false};
+
+} // namespace kiv

@@ -1,0 +1,59 @@
+#include "core/entry.hpp"
+
+#include "core/log.hpp"
+#include "core/program_folders.hpp"
+#include "core/version.hpp"
+#include "platform/files.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/window/window.hpp"
+#include "ui/main_window.hpp"
+
+namespace kiv {
+
+namespace p = platform;
+
+namespace {
+
+// The exit code when the log or the data folder cannot be had: no window shows it.
+constexpr int startFailedExitCode = 1;
+
+void registerMainWindowClass(p::HINSTANCE instance) {
+    p::WNDCLASSEX windowClass;
+    windowClass.style = p::CS_HREDRAW | p::CS_VREDRAW;
+    windowClass.lpfnWndProc = lf_mainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = static_cast<p::HBRUSH>(p::GetStockObject(p::BLACK_BRUSH));
+    windowClass.lpszClassName = productTag;
+    p::RegisterClassEx(&windowClass);
+}
+
+} // namespace
+
+int lf_runApplication(p::HINSTANCE instance) {
+    const std::string title = productTag;
+    registerMainWindowClass(instance);
+    if (!initInstance(instance, title)) {
+        gf_log("initInstance failed");
+        return 0;
+    }
+    if (!p::exists(gf_dataFolder())) p::createDirectory(gf_dataFolder());
+    if (const p::HWND window = mainWindow.windowHandle.load()) p::PostMessage(window, WM_APP_START_WORKER, 0, 0);
+    p::MSG message;
+    while (p::GetMessage(&message, nullptr, 0, 0) > 0) {
+        p::TranslateMessage(&message);
+        p::DispatchMessage(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+int wWinMain(p::HINSTANCE instance) {
+    if (!p::acquireNamedMutex(singleInstanceMutexName)) return -1;
+    try {
+        gf_openLogFile();
+        return lf_runApplication(instance);
+    } catch (...) {
+        return startFailedExitCode;
+    }
+}
+
+} // namespace kiv

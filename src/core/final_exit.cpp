@@ -1,0 +1,135 @@
+#include "core/final_exit.hpp"
+
+#include "core/exit_request.hpp"
+#include "core/log.hpp"
+#include "core/main_loop_state.hpp"
+#include "core/parameters/parameter_file.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/strings.hpp"
+#include "core/version.hpp"
+#include "platform/clock.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/flight_plans.hpp"
+#include "traffic/simlink/sim_link_state.hpp"
+#include "ui/commands.hpp"
+#include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
+#include "ui/time_shift.hpp"
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+namespace {
+
+void waitSeconds(double seconds) {
+    platform::clock().sleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(seconds)));
+}
+
+bool isRestart(ExitCode code) { return code == ExitCode::restart || code == ExitCode::restartIpp; }
+
+void postToMainWindow(platform::UINT message) {
+    if (const platform::HWND window = mainWindow.windowHandle.load()) platform::PostMessage(window, message, 0, 0);
+}
+
+// What a final exit keeps or forgets of the user's settings.
+void settleSettingsForFinalExit() {
+    restarting = false;
+    lf_storeStringParameter(DESTINATION, "");
+    lf_storeStringParameter(BLOCK_CALLSIGN, "");
+    timeShiftActive = false;
+    if (!KEEP_SIM_TIME_PAR.current) {
+        SIM_TIME.current = false;
+        gf_saveBoolParameter(SIM_TIME);
+        lf_resetTimeShift();
+    } else if (SIM_TIME.current) {
+        lf_resetTimeShift();
+    }
+}
+
+// The steps up to the decision between a restart and the end; false when a newer exit
+// request took over during a restart's count-down.
+bool runExit(std::int32_t delaySeconds) {
+    const ExitCode code = exitCode.load();
+    gf_log(fmt::format("Exiting: {}", gf_exitCodeName(code)));
+    if (code == ExitCode::restart) gf_showStatus("Prepare for a restart ...", true);
+    waitSeconds(0.5);
+    waitSeconds(1);
+    if (code == ExitCode::systemError) {
+        waitSeconds(5);
+    } else if (code == ExitCode::userClosedSim) {
+        gf_log(fmt::format("User closed {}", productTag));
+        userClosed = true;
+    }
+    gf_removeFlightPlanFolder();
+    if (isRestart(code)) {
+        restarting = true;
+        if (SIM_TIME.current) lf_resetTimeShift();
+    } else {
+        settleSettingsForFinalExit();
+    }
+    if (!isRestart(code)) return true;
+    lf_resetRunTimeState();
+    exitInProgress = false;
+    exitCode = ExitCode::notYetSet;
+    return lf_restartCountdown(delaySeconds);
+}
+
+} // namespace
+
+void lf_resetTimeShift() {
+    for (IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+        box->setValueClamped(0);
+        gf_saveIntParameter(*box);
+    }
+}
+
+void lf_resetRunTimeState() {
+    gf_clearError();
+    trafficReader.dataTime = 0;
+    if (exitCode.load() == ExitCode::restart) {
+        for (BoolParameter* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
+            scan->current = false;
+            gf_saveBoolParameter(*scan);
+        }
+    }
+    dialogParent = nullptr;
+    readerError = false;
+    userClosed = false;
+    exitInProgress = false;
+    rtProfessional = false;
+    reevaluateRequested = false;
+    secondCounter = 0;
+    firstSimConnectPending = true;
+    LATERAL_RANGE.setValueClamped(LATERAL_RANGE.current);
+    trafficRadiusNm = LATERAL_RANGE.current.load();
+    trafficRadiusM = LATERAL_RANGE.current * 1852 + 10000;
+    mainWindow.resetDisplayValues();
+}
+
+bool lf_restartCountdown(std::int32_t seconds) {
+    if (seconds == 0) return true;
+    gf_log(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
+    for (std::int32_t i = 0; i < seconds; ++i) {
+        if (gf_exitRequested()) return false;
+        gf_showStatus(fmt::format("Restarting after {} second{}", seconds - i, gf_pluralSuffix(seconds - i)), false);
+        waitSeconds(1);
+    }
+    return !gf_exitRequested();
+}
+
+void FinalExit(std::int32_t delaySeconds) {
+    try {
+        if (!runExit(delaySeconds)) return;
+        exitInProgress = false;
+        postToMainWindow(restarting ? WM_APP_START_WORKER : WM_APP_FINAL_EXIT);
+    } catch (...) {
+        gf_reportException("FinalExit");
+        // Whatever failed, the program must still end.
+        postToMainWindow(WM_APP_FINAL_EXIT);
+    }
+}
+
+} // namespace kiv

@@ -1,0 +1,7 @@
+#include "core/main_loop_state.hpp"
+
+namespace kiv {
+
+std::atomic<int> secondCounter{0};
+
+} // namespace kiv

@@ -1,0 +1,97 @@
+#include "core/sim_install.hpp"
+
+#include "core/exceptions.hpp"
+#include "core/log.hpp"
+#include "core/parameters/parameter_file.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "platform/registry.hpp"
+#include "ui/control_values.hpp"
+#include "ui/status_line.hpp"
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+namespace p = platform;
+
+namespace {
+
+std::string registryKey(int version) { return fmt::format("SOFTWARE\\Lockheed Martin\\Prepar3D v{}", version); }
+
+const std::string noInstallPathText =
+    "No P3D install path detected, type full Install Path above, and press Enter";
+
+[[noreturn]] void noInstallPath() {
+    ALL_INSTALL_PATH.setCurrent("");
+    showStringValue(ALL_INSTALL_PATH);
+    throw UserErrorException(151, noInstallPathText);
+}
+
+bool usesOwnFolders() {
+    for (const auto* folders : {&lfolders, &afolders})
+        for (const StringParameter& folder : *folders)
+            if (!folder.currentValue().empty()) return true;
+    return false;
+}
+
+} // namespace
+
+bool gf_isP3dInstalled(int version) {
+    p::HKEY key = nullptr;
+    if (p::RegOpenKeyEx(p::HKEY_LOCAL_MACHINE, registryKey(version), 0, p::KEY_READ | p::KEY_WOW64_64KEY, &key) !=
+        static_cast<p::LSTATUS>(p::ERROR_SUCCESS))
+        return false;
+    p::RegCloseKey(key);
+    return true;
+}
+
+std::string gf_getP3dSetupPath(int version) {
+    p::HKEY key = nullptr;
+    if (p::RegOpenKeyEx(p::HKEY_LOCAL_MACHINE, registryKey(version), 0, p::KEY_READ | p::KEY_WOW64_64KEY, &key) !=
+        static_cast<p::LSTATUS>(p::ERROR_SUCCESS))
+        return {};
+    std::string path;
+    p::DWORD type = 0;
+    if (p::RegGetValue(key, "", "SetupPath", p::RRF_RT_REG_SZ, &type, &path) !=
+        static_cast<p::LSTATUS>(p::ERROR_SUCCESS))
+        path.clear();
+    p::RegCloseKey(key);
+    return path;
+}
+
+bool p3dV5Installed() {
+    static const bool installed = gf_isP3dInstalled(5);
+    return installed;
+}
+
+bool p3dV6Installed() {
+    static const bool installed = gf_isP3dInstalled(6);
+    return installed;
+}
+
+void lf_detectP3dInstallPath() {
+    const int found = (p3dV5Installed() ? 5 : 0) + (p3dV6Installed() ? 6 : 0);
+    if (found == 11)
+        throw UserErrorException(
+            153, "More than one P3D version detected, type full Install Path to wanted version above and press Enter");
+    if (found == 0) {
+        gf_showStatus("P3D not detected?", true);
+        if (usesOwnFolders()) return;
+        noInstallPath();
+    }
+    gf_log(fmt::format("P3Dv{}detected", found));
+    const std::string setupPath = gf_getP3dSetupPath(found);
+    if (setupPath.empty()) noInstallPath();
+    ALL_INSTALL_PATH.setCurrent(setupPath);
+    showStringValue(ALL_INSTALL_PATH);
+    lf_storeStringParameter(SIM_INSTALL_PATH, setupPath);
+}
+
+std::string gf_getP3dMajorVersion() {
+    const std::string path = SIM_INSTALL_PATH.currentValue();
+    if (path.find("v5") != std::string::npos || path.find("V5") != std::string::npos) return "5";
+    if (path.find("v6") != std::string::npos || path.find("V6") != std::string::npos) return "6";
+    return std::to_string(P3D_VERSION.current.load());
+}
+
+} // namespace kiv

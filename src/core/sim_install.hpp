@@ -1,0 +1,25 @@
+#pragma once
+// The Prepar3D installation: which versions the registry knows (read once per process)
+// and where the simulator is installed. The folder is kept in SIM_INSTALL_PATH; while
+// that is empty the start-up takes it from the registry.
+
+#include <string>
+
+namespace kiv {
+
+// Whether the registry keys of Prepar3D v5 and v6 exist; read at the first use.
+bool p3dV5Installed();
+bool p3dV6Installed();
+
+bool gf_isP3dInstalled(int version);
+// The SetupPath of the version's registry key; empty when there is none.
+std::string gf_getP3dSetupPath(int version);
+
+// Fills ALL_INSTALL_PATH and SIM_INSTALL_PATH from the registry, or raises
+// UserErrorException 151 or 153.
+void lf_detectP3dInstallPath();
+
+// "5" or "6": from SIM_INSTALL_PATH when it names the version, else P3D_VERSION.
+std::string gf_getP3dMajorVersion();
+
+} // namespace kiv

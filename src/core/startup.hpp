@@ -1,0 +1,34 @@
+#pragma once
+// The start-up worker: brings the program from an empty window to a running session.
+// The window procedure starts it on a new thread on every WM_APP+1 (first start and
+// every restart).
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+extern std::atomic<bool> dbaseRead;                    // the data base was read in this process
+extern std::atomic<std::int32_t> configuredMaxLive;    // MAX_LIVE as the start found it
+extern std::atomic<std::int32_t> configuredLateralRange;  // LATERAL_RANGE as the start found it
+extern std::atomic<std::int64_t> simTimeApplied;       // simulator time last applied to the time shift
+extern std::atomic<std::int64_t> simEpochSeconds;      // the simulator's date and time (UTC epoch seconds)
+
+// The longest start-up pause before the RealTraffic service may be called again.
+inline constexpr std::int64_t maxRtRevisitHold_s = 3;
+
+void lf_startUpSKVN();
+void lf_startUpInit();
+void lf_initTimeShiftControls();
+void gf_applySimTime();
+
+// The format filled with "SKVN_P3D" for both of its two placeholders.
+std::string gf_formatWithProgramName(std::string_view format);
+
+// The seconds to hold before the RealTraffic service may be called again, given the
+// seconds since the last call: 2 minus the elapsed time, kept within 0 to 3.
+std::int64_t lf_rtRevisitHold(std::int64_t elapsedSeconds);
+
+} // namespace kiv

@@ -1,0 +1,90 @@
+#include "core/xml_helpers.hpp"
+
+#include "core/log.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/time_of_week.hpp"
+#include "core/version.hpp"
+#include "platform/files.hpp"
+#include "platform/numbers.hpp"
+
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+bool lf_addMetaInfo(pugi::xml_node meta, const std::string& name, const std::string& value) {
+    if (meta.type() != pugi::node_document && meta.type() != pugi::node_element) return false;
+    pugi::xml_node info = meta.append_child("info");
+    if (!info) return false;
+    return info.append_attribute("name").set_value(name.c_str()) &&
+           info.append_attribute("value").set_value(value.c_str());
+}
+
+bool gf_writeMetaBlock(pugi::xml_node node) {
+    const pugi::xml_node meta = node.append_child("meta");
+    return lf_addMetaInfo(meta, author.key, productTag) &&
+           lf_addMetaInfo(meta, version.key, programVersion.toString()) &&
+           lf_addMetaInfo(meta, date.key, gf_dateText()) &&
+           lf_addMetaInfo(meta, copyright.key, copyright.currentValue());
+}
+
+std::string gf_metaInfoXPath(const std::string& name) {
+    return fmt::format("/meta/info[@name='{}']", name);
+}
+
+std::optional<std::string> lf_readMetaInfo(const pugi::xml_node& document, const std::string& name) {
+    try {
+        const pugi::xpath_node found = document.select_node(gf_metaInfoXPath(name).c_str());
+        if (!found) return std::nullopt;
+        return std::string(found.node().attribute("value").value());
+    } catch (const pugi::xpath_exception& e) {
+        gf_log(e.what());
+        return std::string();
+    }
+}
+
+bool gf_checkMetaBlock(const pugi::xml_node& document) {
+    for (const Parameter* entry : {static_cast<const Parameter*>(&author), static_cast<const Parameter*>(&date),
+                                   static_cast<const Parameter*>(&version)}) {
+        if (!lf_readMetaInfo(document, entry->key)) {
+            gf_logMarked("meta data incorrect?");
+            return false;
+        }
+    }
+    return true;
+}
+
+double gf_attributeAsDouble(const pugi::xml_node& node, const char* attributeName) {
+    if (!node) return 0;
+    const pugi::xml_attribute attribute = node.attribute(attributeName);
+    if (!attribute) return 0;
+    return platform::strtod(attribute.value());
+}
+
+pugi::xml_parse_result gf_loadXml(pugi::xml_document& document, std::string_view path) {
+    const std::optional<std::string> content = platform::readFile(path);
+    if (!content) {
+        pugi::xml_parse_result result;
+        result.status = pugi::status_file_not_found;
+        return result;
+    }
+    return document.load_buffer(content->data(), content->size());
+}
+
+std::string gf_xmlText(const pugi::xml_document& document) {
+    std::ostringstream text;
+    document.save(text);
+    return text.str();
+}
+
+bool gf_saveXml(const pugi::xml_document& document, std::string_view path) {
+    if (platform::writeFileReplacing(path, gf_xmlText(document))) {
+        gf_log(fmt::format("\"{}\" saved", path));
+        return true;
+    }
+    gf_log(fmt::format("could not save to \"{}\"", path));
+    return false;
+}
+
+} // namespace kiv

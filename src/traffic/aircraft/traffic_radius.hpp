@@ -1,0 +1,13 @@
+#pragma once
+// The traffic radius around the user aircraft, kept together with LATERAL_RANGE:
+// in nautical miles, and in metres for the simulator's by-type data request.
+
+#include <atomic>
+#include <cstdint>
+
+namespace kiv {
+
+extern std::atomic<double> trafficRadiusNm;
+extern std::atomic<std::int32_t> trafficRadiusM;  // always trafficRadiusNm × 1852 + 10000
+
+} // namespace kiv

@@ -1,0 +1,33 @@
+#pragma once
+// Clicks on the check boxes and buttons of the main window, and the enabled state of
+// the parking and time-shift controls.
+
+#include "platform/window/window.hpp"
+
+#include <atomic>
+#include <cstdint>
+
+namespace kiv {
+
+// Requests to the main loop, which clears each when it has acted.
+extern std::atomic<bool> rereadRequested;
+extern std::atomic<bool> flushStaticRequested;
+extern std::atomic<bool> reevaluateRequested;
+// The new RT_PARKTRAFFIC_ONLY value, for the next parking adjustment.
+extern std::atomic<bool> ptOnlyChanged;
+// A parking calculation or adjustment is running.
+extern std::atomic<bool> parkingRunning;
+
+// Handles a click; true when the id is one of the check boxes or buttons.
+bool lf_HandleWMCOMMAND(platform::HWND hwnd, std::uint16_t controlId);
+
+void lf_announceParkingResponse();
+void gf_enableParkingControls();
+void gf_lockParkingControls();
+void gf_unlockParkingControls();
+void lf_enableTimeShiftControls(bool enable);
+
+// Puts the main window above all others or back among them, without moving it.
+void gf_applyTopmost(bool topmost);
+
+} // namespace kiv

@@ -1,0 +1,24 @@
+#pragma once
+// Writing a parameter's value into its control, found by its id under dialogParent.
+// Any thread: calls from other threads are carried to the GUI thread.
+
+#include "core/parameters/parameter.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+void showIntValue(const IntTbParameter& parameter);
+void showFloatValue(const FloatParameter& parameter);
+void showStringValue(const StringTbParameter& parameter);
+// current := value, and the check box shows it. No save, no redraw.
+void setCheck(BoolParameter& parameter, bool value);
+void gf_clearEditBox(std::uint16_t controlId);
+// The trimmed text of a box.
+std::string lf_readEditText(std::uint16_t controlId);
+
+// Enables or disables a control by its window handle.
+void gf_enableControl(const ParameterControl& control, bool enable);
+
+} // namespace kiv

@@ -1,0 +1,59 @@
+#include "ui/painting.hpp"
+
+#include "core/parameters/parameter_table.hpp"
+#include "core/version.hpp"
+#include "ui/main_window.hpp"
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+namespace p = platform;
+
+namespace {
+
+void paintText(int x, int y, std::string_view text, p::COLORREF colour) {
+    p::SetTextColor(mainWindow.paintDc, colour);
+    p::TextOut(mainWindow.paintDc, x, y, text);
+}
+
+void drawLine(p::POINT from, p::POINT to) {
+    p::MoveToEx(mainWindow.paintDc, from.x, from.y, nullptr);
+    p::LineTo(mainWindow.paintDc, to.x, to.y);
+}
+
+void paintStatusBand() {
+    std::lock_guard lock(mainWindow.statusMutex);
+    const bool error = !mainWindow.errorText.empty();
+    p::FillRect(mainWindow.paintDc, &statusBand, error ? mainWindow.redBrush : mainWindow.limeBrush);
+    const std::string& text = error ? mainWindow.errorText : mainWindow.infoText;
+    if (!text.empty()) paintText(3, 455, text, colourYellow);
+}
+
+} // namespace
+
+void lf_paintMainWindow(p::HDC dc) {
+    mainWindow.paintDc = dc;
+    p::FillRect(dc, &topBand, mainWindow.blackBrush);
+    p::FillRect(dc, &infoBand, mainWindow.blackBrush);
+    p::FillRect(dc, &controlsBand, mainWindow.lightBlueBrush);
+    p::FillRect(dc, &statisticsBand, mainWindow.blackBrush);
+    p::FillRect(dc, &statusBand, mainWindow.limeBrush);
+
+    p::SelectObject(dc, mainWindow.whitePen);
+    for (const int y : {28, 113, 392}) drawLine({0, y}, {880, y});
+    p::SetBkMode(dc, p::TRANSPARENT);
+
+    paintText(3, 7, fmt::format("Version {}", programVersion.toString()), colourLime);
+    paintText(390, 7, productTag, colourLime);
+    paintText(632, 7, copyright.defaultValue, colourLime);
+
+    p::SelectObject(dc, mainWindow.blackPen);
+    for (const SeparatorLine& line : mainWindow.separatorLines) drawLine(line.from, line.to);
+    drawLine({642, 140}, {642, 308});
+
+    paintStatusBand();
+    mainWindow.paintDc = nullptr;
+}
+
+} // namespace kiv
