@@ -1,0 +1,54 @@
+#pragma once
+// One installed AI livery, as the livery scan finds it in an aircraft.cfg [fltsim.N]
+// section and as LiveriesScanned.xml keeps it.
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace kiv {
+
+struct LiveryData {
+    std::string airline;  // ICAO airline code; "PVT" private, "ZZZ" generic
+    std::string model;    // ICAO type code the data base knows
+    std::string title;    // the title the simulator creates the aircraft by
+    std::string atcId;    // registration, or empty
+    std::int32_t priority = 0;  // 1 (highest) .. 10 of the livery folder; 0 when read from the list file
+    bool cargo = false;
+
+    LiveryData() = default;
+    // The record of the list file, from its stored fields.
+    LiveryData(std::string airline, std::string model, std::string title, std::string atcId, bool cargo)
+        : airline(std::move(airline)), model(std::move(model)), title(std::move(title)), atcId(std::move(atcId)),
+          cargo(cargo) {}
+
+    // The scan constructor: takes the title into seenLiveryTitles; a title taken before
+    // gives an empty record (empty title), which stands for no livery.
+    static LiveryData fromScan(std::int32_t priority, std::string airline, std::string model, bool notCargo,
+                               std::string title, std::string atcId);
+
+    // Equal airline, model, title, registration and cargo flag; the priority is not compared.
+    bool isSameLivery(const LiveryData& other) const;
+};
+
+// The liveries of the current scan or list file, in the order the walk found them.
+extern std::list<LiveryData> scannedLiveries;
+
+// The titles taken by the current scan: a title is accepted once.
+class SeenLiveryTitles {
+public:
+    // True when the title was new and is now taken.
+    bool insert(const std::string& title);
+    void clear();
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::string> titles_;
+};
+
+extern SeenLiveryTitles seenLiveryTitles;
+
+} // namespace kiv
