@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <string>
 
 namespace kiv {
@@ -46,7 +46,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::string> titles_;
+    std::unordered_set<std::string> titles_;
 };
 
 extern SeenLiveryTitles seenLiveryTitles;
