@@ -43,7 +43,7 @@ std::string folderKey(std::string_view folder) {
 }
 
 std::string registrationFolder(std::string_view root, std::string_view version) {
-    return fmt::format("{}\\Lockheed Martin\\Prepar3D v{}", root, version);
+    return platform::joinPath(root, fmt::format("Lockheed Martin\\Prepar3D v{}", version));
 }
 
 constexpr std::string_view programDataFolder = "C:\\ProgramData";
