@@ -30,18 +30,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-// The text by which Windows tells folders apart: lower case, '\' for every separator,
-// no separator at the end (a drive root keeps its one).
-std::string folderKey(std::string_view folder) {
-    std::string key;
-    key.reserve(folder.size());
-    for (const char c : folder)
-        key += platform::isPathSeparator(c) ? platform::pathSeparator : lowerAscii(c);
-    while (key.size() > 1 && key.back() == platform::pathSeparator && !key.ends_with(":\\"))
-        key.pop_back();
-    return key;
-}
-
 std::string registrationFolder(std::string_view root, std::string_view version) {
     return platform::joinPath(root, fmt::format("Lockheed Martin\\Prepar3D v{}", version));
 }
@@ -85,10 +73,11 @@ bool isSkippedPackageFolder(std::string_view folder) {
     });
 }
 
-bool isStockFolder(std::string_view folder, std::string_view installFolder) {
-    const std::string key = folderKey(folder);
-    return std::ranges::any_of(stockSimObjectsCategories, [&](std::string_view category) {
-        return key == folderKey(platform::joinPath(installFolder, fmt::format("SimObjects\\{}", category)));
+// A path into one of the simulator's own SimObjects folders, wherever it lies.
+bool isStockFolder(std::string_view path) {
+    if (path.find("SimObjects") == std::string_view::npos) return false;
+    return std::ranges::any_of(stockSimObjectsCategories, [path](std::string_view category) {
+        return path.find(category) != std::string_view::npos;
     });
 }
 
@@ -108,11 +97,9 @@ void logAddOnReadingFailure(const std::exception& e) {
                              "lf_readP3DAddOnsAircraft"));
 }
 
-// One add-ons.cfg: its active packages are explored in file order. A file that is
-// optional (the machine-wide one) and missing gives no log line.
-void readAddOnsCfg(const std::string& path, bool optional, std::vector<std::string>& folders) {
+// The user's add-ons.cfg: its active packages are explored in file order.
+void readAddOnsCfg(const std::string& path, std::vector<std::string>& folders) {
     try {
-        if (optional && !platform::exists(path)) return;
         gf_log(fmt::format("\nReading {} for AI add-on packages...", path));
         const std::size_t sizeBefore = folders.size();
         std::vector<std::string> lines;
@@ -141,10 +128,6 @@ std::string lf_userAddOnsCfgPath(std::string_view version) {
     return platform::joinPath(registrationFolder(gf_appDataFolder(), version), "add-ons.cfg");
 }
 
-std::string lf_machineAddOnsCfgPath(std::string_view version) {
-    return platform::joinPath(registrationFolder(programDataFolder, version), "add-ons.cfg");
-}
-
 std::string lf_simObjectsCfgPath(std::string_view version) {
     return platform::joinPath(registrationFolder(programDataFolder, version), "simobjects.cfg");
 }
@@ -157,8 +140,7 @@ void lf_readP3DAddOnsAircraft(std::vector<std::string>& folders) {
         logAddOnReadingFailure(e);
         return;
     }
-    readAddOnsCfg(lf_userAddOnsCfgPath(version), false, folders);
-    readAddOnsCfg(lf_machineAddOnsCfgPath(version), true, folders);
+    readAddOnsCfg(lf_userAddOnsCfgPath(version), folders);
 }
 
 void lf_readP3DSimObjectsCfg(std::vector<std::string>& folders) {
@@ -224,29 +206,20 @@ bool lf_readAddOnSimObjects(const std::vector<std::string>& lines, std::string_v
         const std::string folder = lf_resolveAgainst(packageFolder, path);
         if (isSkippedPackageFolder(folder)) continue;
         gf_log(fmt::format("      Simobjects found:{}", folder));
-        lf_appendNewFolder(folders, folder);
+        folders.push_back(folder);
     }
     return true;
 }
 
 void lf_readSimObjectsPathLine(std::string_view entryPath, std::vector<std::string>& folders) {
-    const std::string installFolder = SIM_INSTALL_PATH.currentValue();
-    const std::string folder = lf_resolveAgainst(installFolder, entryPath);
-    if (!isStockFolder(folder, installFolder)) lf_appendNewFolder(folders, folder);
+    if (!isStockFolder(entryPath))
+        folders.push_back(lf_resolveAgainst(SIM_INSTALL_PATH.currentValue(), entryPath));
 }
 
 std::string lf_resolveAgainst(std::string_view folder, std::string_view path) {
     const bool rooted =
         (!path.empty() && platform::isPathSeparator(path.front())) || (path.size() >= 2 && path[1] == ':');
     return rooted ? std::string(path) : platform::joinPath(folder, path);
-}
-
-bool lf_appendNewFolder(std::vector<std::string>& folders, std::string_view folder) {
-    const std::string key = folderKey(folder);
-    if (std::ranges::any_of(folders, [&](const std::string& listed) { return folderKey(listed) == key; }))
-        return false;
-    folders.emplace_back(folder);
-    return true;
 }
 
 } // namespace kiv

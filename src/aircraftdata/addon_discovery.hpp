@@ -1,15 +1,16 @@
 #pragma once
 // AI add-on discovery: the livery folders that Prepar3D's own registration files for
-// add-ons name, for a scan that finds its folders itself. Three files of the installed
+// add-ons name, for a scan that finds its folders itself. Two files of the installed
 // major version are read:
-//   - the user's add-ons.cfg (roaming application data) and the machine-wide add-ons.cfg
-//     (C:\ProgramData\Lockheed Martin\Prepar3D vN): the add-on packages, each a folder
-//     whose add-on.xml declares its SimObjects folders;
-//   - the machine-wide simobjects.cfg: SimObjects folders listed directly.
+//   - the user's add-ons.cfg (roaming application data): the add-on packages, each a
+//     folder whose add-on.xml declares its SimObjects folders;
+//   - the machine-wide simobjects.cfg (C:\ProgramData\Lockheed Martin\Prepar3D vN):
+//     SimObjects folders listed directly.
 // The simulator's own stock folders (SimObjects\Airplanes, ...) and two packages known to
-// hold no AI aircraft are left out; so are packages and entries switched off (ACTIVE=false)
-// and folders already in the list. The scan gives the folders their priorities by their
-// position in the list.
+// hold no AI aircraft are left out; so are packages and entries switched off (ACTIVE=false).
+// Folders are appended as found: nothing is checked for existence or left out as a
+// duplicate (the scan skips folders that do not exist). The scan gives the folders their
+// priorities by their position in the list.
 
 #include <array>
 #include <string>
@@ -18,7 +19,8 @@
 
 namespace kiv {
 
-// The folders below the install folder's SimObjects that hold the simulator's own objects.
+// The simulator's own SimObjects categories: a simobjects.cfg path that holds "SimObjects"
+// and one of these texts is a stock folder.
 inline constexpr std::array<std::string_view, 10> stockSimObjectsCategories = {
     "Airplanes", "Avatars", "Rotorcraft",  "GroundVehicles", "Boats",
     "Animals",   "Misc",    "Submersible", "Weapons",        "Countermeasures",
@@ -33,17 +35,15 @@ inline constexpr std::array<std::string_view, 2> skippedAddOnPackages = {
 
 // The registration files of Prepar3D major version `version` ("5" or "6").
 std::string lf_userAddOnsCfgPath(std::string_view version);
-std::string lf_machineAddOnsCfgPath(std::string_view version);
 std::string lf_simObjectsCfgPath(std::string_view version);
 
-// Appends the SimObjects folders of the add-on packages: those of the user's add-ons.cfg,
-// then those of the machine-wide one, each file's packages in file order and each
-// package's folders in the order of its add-on.xml. Raises nothing: a failure is logged
-// and ends the reading of that file; the folders appended before stay.
+// Appends the SimObjects folders of the add-on packages of the user's add-ons.cfg, the
+// packages in file order and each package's folders in the order of its add-on.xml.
+// Raises nothing: a failure is logged and ends the reading; the folders appended before stay.
 void lf_readP3DAddOnsAircraft(std::vector<std::string>& folders);
 
 // Appends the folders of the active entries of simobjects.cfg that are not stock folders,
-// in file order; relative entries are taken below the install folder (SIM_INSTALL_PATH).
+// in file order (see lf_readSimObjectsPathLine).
 // A missing file gives nothing and no log line; a failed existence test raises the file
 // layer's error.
 void lf_readP3DSimObjectsCfg(std::vector<std::string>& folders);
@@ -79,15 +79,12 @@ void lf_exploreAddOnXml(std::string_view packageFolder, std::vector<std::string>
 bool lf_readAddOnSimObjects(const std::vector<std::string>& lines, std::string_view packageFolder,
                             std::vector<std::string>& folders);
 
-// One simobjects.cfg entry's path: appended, resolved against the install folder when
-// relative, unless it is one of the install folder's stock SimObjects folders.
+// One simobjects.cfg entry's path. A path that holds "SimObjects" and one of the stock
+// categories is a stock folder and not taken; any other is appended, resolved against the
+// install folder (SIM_INSTALL_PATH) when relative.
 void lf_readSimObjectsPathLine(std::string_view entryPath, std::vector<std::string>& folders);
 
 // `path` itself when it is rooted ("D:\x", "\\server\x", "\x", "D:x"), else below `folder`.
 std::string lf_resolveAgainst(std::string_view folder, std::string_view path);
-
-// Appends the folder unless the list holds it already (Windows rules: case and '/' or '\'
-// do not matter, nor separators at the end); true when it was appended.
-bool lf_appendNewFolder(std::vector<std::string>& folders, std::string_view folder);
 
 } // namespace kiv

@@ -83,16 +83,12 @@ TEST_F(AddOnDiscovery, CountLineIsSingularForOneFolder) {
     EXPECT_TRUE(logHas("\n1 AI add-on package found\n"));
 }
 
-TEST_F(AddOnDiscovery, MachineWidePackagesFollowTheUsersAndSimObjectsEntriesComeLast) {
+TEST_F(AddOnDiscovery, SimObjectsEntriesFollowThePackages) {
     writeUserAddOnsCfg({{"D:\\User"}});
     writePackage("D:\\User", {{"SimObjects", "SimObjects"}});
-    box.writeFile(lf_machineAddOnsCfgPath("5"), test::addOnsCfgText({{"D:\\AllUsers"}}));
-    writePackage("D:\\AllUsers", {{"SimObjects", "AI"}});
     box.writeFile(lf_simObjectsCfgPath("5"), test::simObjectsCfgText({{"D:\\Library"}}));
 
-    EXPECT_EQ(discover(), (Folders{"D:\\User\\SimObjects", "D:\\AllUsers\\AI", "D:\\Library"}));
-    EXPECT_TRUE(
-        logHas("Reading C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\add-ons.cfg for AI add-on packages"));
+    EXPECT_EQ(discover(), (Folders{"D:\\User\\SimObjects", "D:\\Library"}));
     EXPECT_TRUE(logHas(
         "Reading C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\simobjects.cfg for AI add-on packages"));
     EXPECT_TRUE(logHas("\n1 AI add-on packages found\n")) << "the simobjects.cfg count has no singular";
@@ -136,13 +132,14 @@ TEST_F(AddOnDiscovery, Utf16RegistrationFilesAreReadByTheirMark) {
     EXPECT_EQ(discover(), (Folders{"D:\\Flugzeuge Übersee\\SimObjects", "E:\\Bibliothèque"}));
 }
 
-TEST_F(AddOnDiscovery, TheSameFolderIsListedOnce) {
-    writeUserAddOnsCfg({{"D:\\AI"}, {"d:\\ai\\"}});
-    writePackage("D:\\AI", {{"SimObjects", "SimObjects"}, {"SimObjects", "D:\\AI\\SimObjects\\"}});
+TEST_F(AddOnDiscovery, FoldersListedTwiceAreInTheListTwice) {
+    writeUserAddOnsCfg({{"D:\\AI"}});
+    writePackage("D:\\AI", {{"SimObjects", "SimObjects"}});
     box.writeFile(lf_simObjectsCfgPath("5"),
-                  test::simObjectsCfgText({{"D:/ai/simobjects"}, {"E:\\More"}, {"e:\\more"}}));
-    EXPECT_EQ(discover(), (Folders{"D:\\AI\\SimObjects", "E:\\More"}));
+                  test::simObjectsCfgText({{"D:\\AI\\SimObjects"}, {"E:\\More"}, {"E:\\More"}}));
+    EXPECT_EQ(discover(), (Folders{"D:\\AI\\SimObjects", "D:\\AI\\SimObjects", "E:\\More", "E:\\More"}));
     EXPECT_TRUE(logHas("\n1 AI add-on package found\n"));
+    EXPECT_TRUE(logHas("\n3 AI add-on packages found\n"));
 }
 
 TEST_F(AddOnDiscovery, UsesTheRegistrationFilesOfTheInstalledVersion) {
@@ -154,7 +151,8 @@ TEST_F(AddOnDiscovery, UsesTheRegistrationFilesOfTheInstalledVersion) {
     EXPECT_EQ(discover(), (Folders{"D:\\Six\\SimObjects", "D:\\Prepar3D v6\\SimObjects\\AI"}));
 }
 
-// simobjects.cfg: stock folders are those of the install folder, relative entries lie below it.
+// simobjects.cfg: a path with "SimObjects" and a stock category is a stock folder wherever it
+// lies; relative entries lie below the install folder.
 TEST_F(AddOnDiscovery, SimObjectsEntries) {
     struct Case {
         const char* entry;
@@ -163,14 +161,15 @@ TEST_F(AddOnDiscovery, SimObjectsEntries) {
     const Case cases[] = {
         {"SimObjects\\Airplanes", nullptr},
         {"SimObjects\\Rotorcraft\\", nullptr},
-        {"simobjects/countermeasures", nullptr},
         {"C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\SimObjects\\Boats", nullptr},
         {"SimObjects\\MyAI", "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\SimObjects\\MyAI"},
-        {"SimObjects\\Misc AI Aircraft",
-         "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\SimObjects\\Misc AI Aircraft"},
+        {"SimObjects\\Misc AI Aircraft", nullptr},
         {"AI Traffic\\Aircraft", "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\AI Traffic\\Aircraft"},
         {"D:\\AI\\MyAI", "D:\\AI\\MyAI"},
-        {"D:\\AI\\SimObjects\\Airplanes", "D:\\AI\\SimObjects\\Airplanes"},
+        {"D:\\AI\\SimObjects\\Airplanes", nullptr},
+        {"D:\\Airplanes", "D:\\Airplanes"},
+        {"D:\\AI Library\\SimObjects", "D:\\AI Library\\SimObjects"},
+        {"\\\\server\\AI\\SimObjects\\Traffic", "\\\\server\\AI\\SimObjects\\Traffic"},
     };
     for (const Case& c : cases) {
         Folders folders;
