@@ -62,11 +62,24 @@ double gf_attributeAsDouble(const pugi::xml_node& node, const char* attributeNam
     return platform::strtod(attribute.value());
 }
 
+namespace {
+
+// Whether something of that name is there, also when its status cannot be read.
+bool somethingIsThere(std::string_view path) {
+    try {
+        return platform::fileType(path) != platform::FileType::notFound;
+    } catch (const platform::FileSystemError&) {
+        return true;
+    }
+}
+
+} // namespace
+
 pugi::xml_parse_result gf_loadXml(pugi::xml_document& document, std::string_view path) {
     const std::optional<std::string> content = platform::readFile(path);
     if (!content) {
         pugi::xml_parse_result result;
-        result.status = pugi::status_file_not_found;
+        result.status = somethingIsThere(path) ? pugi::status_io_error : pugi::status_file_not_found;
         return result;
     }
     return document.load_buffer(content->data(), content->size());

@@ -28,7 +28,9 @@ std::string gf_metaInfoXPath(const std::string& name);
 // The attribute as strtod reads it; 0 when the node or the attribute is missing.
 double gf_attributeAsDouble(const pugi::xml_node& node, const char* attributeName);
 
-// Loads an XML file given by its Windows path with the default parse options.
+// Loads an XML file given by its Windows path with the default parse options. A file that
+// is not there gives status_file_not_found; one that is there but cannot be read
+// status_io_error.
 pugi::xml_parse_result gf_loadXml(pugi::xml_document& document, std::string_view path);
 
 // Saves the document with the library's default output, through a temporary file that

@@ -1,6 +1,8 @@
 #include "ui/control_values.hpp"
 
+#include "core/log.hpp"
 #include "core/strings.hpp"
+#include "platform/unicode.hpp"
 #include "ui/main_window.hpp"
 
 #include <fmt/format.h>
@@ -11,7 +13,19 @@ namespace p = platform;
 
 namespace {
 
+// The most characters (UTF-16 units) that reading a box takes, as its buffer of 2047
+// with the terminating null holds them.
+constexpr std::size_t editTextLimit = 2046;
+
+// Sets a box's text. The window takes UTF-16 text: a text that has no UTF-16 form is
+// logged and leaves the box as it was.
 void setBoxText(std::uint16_t controlId, std::string_view text) {
+    try {
+        p::utf8ToUtf16(text);
+    } catch (const p::UnicodeConversionError& e) {
+        gf_log(e.what());
+        return;
+    }
     p::SetWindowText(p::GetDlgItem(dialogParent.load(), controlId), text);
 }
 
@@ -41,7 +55,14 @@ void setCheck(BoolParameter& parameter, bool value) {
 void gf_clearEditBox(std::uint16_t controlId) { setBoxText(controlId, ""); }
 
 std::string lf_readEditText(std::uint16_t controlId) {
-    return gf_trim(p::GetWindowText(p::GetDlgItem(dialogParent.load(), controlId)));
+    try {
+        std::u16string text = p::utf8ToUtf16(p::GetWindowText(p::GetDlgItem(dialogParent.load(), controlId)));
+        if (text.size() > editTextLimit) text.resize(editTextLimit);
+        return gf_trim(p::utf16ToUtf8(text));
+    } catch (const p::UnicodeConversionError& e) {
+        gf_log(e.what());
+        return {};
+    }
 }
 
 void gf_enableControl(const ParameterControl& control, bool enable) {

@@ -42,12 +42,15 @@ void gf_clearError() {
 
 void gf_statusSecondTick() {
     const int ticks = ++mainWindow.statusTicks;
-    bool expired = false;
     {
+        // Tested and cleared under one lock, so that a text shown by another thread in
+        // between is not taken for the expired one.
         std::lock_guard lock(mainWindow.statusMutex);
-        expired = mainWindow.infoSetAt != 0 && ticks - mainWindow.infoSetAt >= statusClearTicks;
+        if (mainWindow.infoSetAt == 0 || ticks - mainWindow.infoSetAt < statusClearTicks) return;
+        mainWindow.infoText.clear();
+        mainWindow.infoSetAt = 0;
     }
-    if (expired) gf_clearStatus();
+    gf_requestRedraw(statusBand);
 }
 
 } // namespace kiv
