@@ -5,6 +5,7 @@
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/startup.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
 #include "platform/clock.hpp"
@@ -49,9 +50,14 @@ void settleSettingsForFinalExit() {
     }
 }
 
+// The previous session runs on the start-up worker's thread; the run-time state is reset
+// only after that thread ended, so that no old worker goes on beside the next start.
+constexpr std::chrono::seconds workerEndLimit{60};
+
 // The steps up to the decision between a restart and the end; false when a newer exit
-// request took over during a restart's count-down.
-bool runExit(std::int32_t delaySeconds) {
+// request took over during a restart's count-down. `handedOver` is set once this exit has
+// cleared exitInProgress, from where a newer request may start an exit of its own.
+bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     const ExitCode code = exitCode.load();
     gf_log(fmt::format("Exiting: {}", gf_exitCodeName(code)));
     if (code == ExitCode::restart) gf_showStatus("Prepare for a restart ...", true);
@@ -64,17 +70,32 @@ bool runExit(std::int32_t delaySeconds) {
         userClosed = true;
     }
     gf_removeFlightPlanFolder();
-    if (isRestart(code)) {
-        restarting = true;
-        if (SIM_TIME.current) lf_resetTimeShift();
-    } else {
+    if (!isRestart(code)) {
         settleSettingsForFinalExit();
+        return true;
     }
-    if (!isRestart(code)) return true;
+    restarting = true;
+    if (SIM_TIME.current) lf_resetTimeShift();
+    if (!gf_waitForStartUpWorkerEnd(workerEndLimit))
+        gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
+    handedOver = true;
     lf_resetRunTimeState();
     exitInProgress = false;
     exitCode = ExitCode::notYetSet;
     return lf_restartCountdown(delaySeconds);
+}
+
+// After a failure inside the exit: reports it and ends the program, unless a newer exit
+// request has taken over (it then carries out its own exit).
+void endAfterFailure(bool handedOver) {
+    const bool ownsExit = !handedOver || !exitInProgress.exchange(true);
+    try {
+        gf_reportException("FinalExit"); // its request for code 5 is ignored: an exit is in progress
+    } catch (...) {
+    }
+    if (!ownsExit) return;
+    restarting = false;
+    postToMainWindow(WM_APP_FINAL_EXIT);
 }
 
 } // namespace
@@ -102,6 +123,7 @@ void lf_resetRunTimeState() {
     rtProfessional = false;
     reevaluateRequested = false;
     secondCounter = 0;
+    blockCallsignRequested = false;
     firstSimConnectPending = true;
     LATERAL_RANGE.setValueClamped(LATERAL_RANGE.current);
     trafficRadiusNm = LATERAL_RANGE.current.load();
@@ -121,14 +143,14 @@ bool lf_restartCountdown(std::int32_t seconds) {
 }
 
 void FinalExit(std::int32_t delaySeconds) {
+    bool handedOver = false;
     try {
-        if (!runExit(delaySeconds)) return;
+        if (!runExit(delaySeconds, handedOver)) return;
         exitInProgress = false;
         postToMainWindow(restarting ? WM_APP_START_WORKER : WM_APP_FINAL_EXIT);
     } catch (...) {
-        gf_reportException("FinalExit");
         // Whatever failed, the program must still end.
-        postToMainWindow(WM_APP_FINAL_EXIT);
+        endAfterFailure(handedOver);
     }
 }
 

@@ -20,11 +20,14 @@ namespace kiv {
 
 namespace {
 
+// The first line without its line end. A file written with CR LF comes down in text mode
+// with CR CR LF, so every CR at the end goes.
 std::string firstLineOf(std::string_view path) {
     const std::optional<std::string> content = platform::readFile(path);
     if (!content) return {};
     std::string line = content->substr(0, content->find('\n'));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
     return line;
 }
 
@@ -84,7 +87,9 @@ bool lf_downloadInstaller(const Version& newVersion) {
         gf_log(fmt::format("downloaded {}", name));
         try {
             const ZipArchive archive(name);
-            for (const ZipEntry& entry : archive.entries()) lf_unzipInstallerEntry(written, archive, entry);
+            // A folder entry holds no installer: it would leave an empty file behind.
+            for (const ZipEntry& entry : archive.entries())
+                if (!entry.isDirectory) lf_unzipInstallerEntry(written, archive, entry);
         } catch (const ZipError& e) {
             gf_logMarked(fmt::format("could not open {}", name));
             gf_logIndented(e.what());
@@ -110,6 +115,10 @@ void lf_unzipInstallerEntry(bool& written, const ZipArchive& archive, const ZipE
         written = true;
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("unzipping error code : {}", e.what()));
+        // The entry replaced what an earlier one wrote: no whole installer is left.
+        written = false;
+        out.close();
+        gf_removeFile(installerFileName);
     }
 }
 

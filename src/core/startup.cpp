@@ -36,6 +36,16 @@ std::atomic<std::int64_t> simEpochSeconds{0};
 
 namespace {
 
+// The start-up workers that run now: normally none or one.
+std::atomic<int> runningWorkers{0};
+
+struct RunningWorker {
+    RunningWorker() { ++runningWorkers; }
+    ~RunningWorker() { --runningWorkers; }
+    RunningWorker(const RunningWorker&) = delete;
+    RunningWorker& operator=(const RunningWorker&) = delete;
+};
+
 // A step whose subsystem is not part of the program yet.
 void skipStep(std::string_view step) { gf_log(fmt::format("start-up: {} is not available yet, skipped", step)); }
 
@@ -170,7 +180,14 @@ void lf_startUpInit() {
     skipStep("reading the airport table");
 }
 
+bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit) {
+    const bool ended = platform::sleepUnlessStopped(
+        limit, [] { return runningWorkers.load() == 0; }, std::chrono::milliseconds(10));
+    return ended || runningWorkers.load() == 0;
+}
+
 void lf_startUpSKVN() {
+    const RunningWorker running;
     try {
         checkProgramFolder();
         lf_startUpInit();

@@ -4,6 +4,7 @@
 // every restart).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ void lf_startUpSKVN();
 void lf_startUpInit();
 void lf_initTimeShiftControls();
 void gf_applySimTime();
+
+// Waits until no start-up worker runs any more (the worker carries the session and the
+// main loop, so this is the end of the previous session's thread); false when one still
+// runs after `limit`.
+bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit);
 
 // The format filled with "SKVN_P3D" for both of its two placeholders.
 std::string gf_formatWithProgramName(std::string_view format);

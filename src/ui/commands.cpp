@@ -9,10 +9,12 @@
 #include "core/startup.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "ui/control_values.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
+#include "ui/time_shift.hpp"
 
 #include <functional>
 
@@ -55,6 +57,24 @@ void scanChanged(bool on, std::string_view what) {
     }
 }
 
+// On: the radius the user set is kept while the automatic radius is in effect. Off: that
+// radius is in effect again.
+void autoRangeChanged(bool on) {
+    parametersChanged = true;
+    gf_enableControl(LATERAL_RANGE, !on);
+    gf_enableControl(AUTO_RANGE_ABOVE_HEIGHT, on);
+    if (on) {
+        configuredLateralRange = LATERAL_RANGE.current.load();
+        return;
+    }
+    LATERAL_RANGE.setValueClamped(configuredLateralRange.load());
+    const std::int32_t radius = LATERAL_RANGE.current;
+    trafficRadiusNm = radius;
+    trafficRadiusM = radius * 1852 + 10000;
+    showIntValue(LATERAL_RANGE);
+    gf_clearStatus();
+}
+
 // "on: show the text; off: clear", or the other way round.
 std::function<void(bool)> messageWhen(bool whenOn, std::string text) {
     return [whenOn, text = std::move(text)](bool on) {
@@ -79,12 +99,7 @@ const std::vector<CheckBoxEffect>& checkBoxEffects() {
         {KEEP_SIM_TIME_PAR, [](bool) {}},
         {SIM_TIME, [](bool) { gf_applySimTime(); }},
         {NAV_LIGHTS_WHILE_PARKED, [](bool) {}},
-        {AUTO_RANGE,
-         [](bool on) {
-             parametersChanged = true;
-             gf_enableControl(LATERAL_RANGE, !on);
-             gf_enableControl(AUTO_RANGE_ABOVE_HEIGHT, on);
-         }},
+        {AUTO_RANGE, autoRangeChanged},
         {SCAN_LIVERIES, [](bool on) { scanChanged(on, "liveries"); }},
         {SCAN_AIRPORTS, [](bool on) { scanChanged(on, "airports"); }},
         {LIG_AUTOMATIC, messageWhen(false, "The liveries defined by your lfolder parameters will be scanned")},
@@ -126,7 +141,11 @@ const std::vector<CheckBoxEffect>& checkBoxEffects() {
 
 bool handleButton(std::uint16_t controlId) {
     if (controlId == unblockButton.controlId) {
-        if (BLOCK_CALLSIGN.currentValue().empty()) show("Nothing to block or unblock...");
+        if (BLOCK_CALLSIGN.currentValue().empty()) {
+            show("Nothing to block or unblock...");
+        } else {
+            lf_unblockCallsign();
+        }
         return true;
     }
     if (controlId == rereadButton.controlId) {

@@ -14,6 +14,7 @@
 namespace kiv {
 
 std::atomic<bool> timeShiftActive{false};
+std::atomic<bool> blockCallsignRequested{false};
 
 namespace {
 
@@ -56,6 +57,16 @@ void gf_setDestination(const std::string& icao, const LatLon& /*position*/) {
     showStringValue(DESTINATION);
     gf_showStatus(fmt::format("New destination: {}", icao), true);
     gf_enableControl(rereadButton, false);
+}
+
+void lf_unblockCallsign() {
+    const std::string old = BLOCK_CALLSIGN.currentValue();
+    if (old.empty()) return;
+    lf_storeStringParameter(BLOCK_CALLSIGN, "");
+    showStringValue(BLOCK_CALLSIGN);
+    gf_enableControl(unblockButton, false);
+    gf_showStatus(fmt::format("no more blocking of live aircraft \"{}\"", old), true);
+    blockCallsignRequested.exchange(true);
 }
 
 } // namespace kiv

@@ -14,6 +14,8 @@ inline constexpr int maxTimeShiftMinutes = 40320;  // 28 days
 
 // A time shift above zero minutes is in effect.
 extern std::atomic<bool> timeShiftActive;
+// BLOCK_CALLSIGN changed: the main loop looks at the blocked callsign on its next second.
+extern std::atomic<bool> blockCallsignRequested;
 
 // Sets the shift; unless quiet, a non-zero shift is announced and the aircraft injected
 // so far make way for the traffic of the new time.
@@ -22,5 +24,7 @@ void gf_setTimeShift(int minutes, bool quiet);
 void lf_splitTimeShift(int minutes);
 // The destination becomes the first park airport.
 void gf_setDestination(const std::string& icao, const LatLon& position);
+// Lifts the block of BLOCK_CALLSIGN; nothing when no callsign is blocked.
+void lf_unblockCallsign();
 
 } // namespace kiv

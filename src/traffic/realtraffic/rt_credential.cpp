@@ -8,6 +8,7 @@
 #include "platform/path.hpp"
 
 #include <mutex>
+#include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -56,12 +57,15 @@ std::string lf_readRtCredentialFile(std::string_view path) {
     if (!content) return {};
     try {
         const nlohmann::json object = nlohmann::json::parse(firstLine(*content));
+        if (!object.is_object()) throw std::invalid_argument("the first line is not a JSON object");
         const auto license = object.find("License");
         if (license == object.end() || license->is_null() || (license->is_structured() && license->empty()))
             return "?";
         return license->get<std::string>();
     } catch (const nlohmann::json::exception& e) {
         throw UserErrorException(901, fmt::format("no license found in {} {}, problem:", path, problemKind(e)));
+    } catch (const std::invalid_argument& e) {
+        throw UserErrorException(901, fmt::format("no license found in {} {}, problem:", path, e.what()));
     }
 }
 

@@ -31,7 +31,8 @@ bool gf_createFlightPlanFolder() {
     }
     if (!platform::exists(gf_dataFolder())) platform::createDirectory(gf_dataFolder());
     if (!platform::exists(folder)) platform::createDirectory(folder);
-    return platform::exists(folder);
+    // A file of that name would take no plans.
+    return platform::isDirectory(folder);
 }
 
 bool gf_removeFlightPlanFolder() {

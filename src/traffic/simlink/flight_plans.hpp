@@ -11,8 +11,8 @@ namespace kiv {
 // The flight-plan folder; empty until gf_createFlightPlanFolder ran.
 std::string gf_flightPlanFolder();
 
-// Sets the folder and creates what is missing; true when it exists afterwards. Raises the
-// file system's error when a test or creation fails.
+// Sets the folder and creates what is missing; true when it is a folder afterwards. Raises
+// the file system's error when a test or creation fails.
 bool gf_createFlightPlanFolder();
 // Removes the folder with everything in it; true when it no longer exists. Failures are logged.
 bool gf_removeFlightPlanFolder();

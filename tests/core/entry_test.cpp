@@ -1,0 +1,139 @@
+// The whole program as a process: bin/skyvane of the build folder, run in a sandbox
+// program folder on a stand-in machine with the download stand-in.
+
+#include "core/program_folders.hpp"
+#include "platform/files.hpp"
+#include "support/program_process.hpp"
+#include "support/program_window.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::logHasLine;
+
+constexpr const char* appCredential = "C:\\Users\\pilot\\AppData\\Roaming\\InsideSystems\\RealTraffic.lic";
+constexpr const char* lastStartStep =
+    "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest() : server_(makeServerFolder()) {
+        for (const char* folder : {"docs", "input"})
+            platform::createDirectory(folder);
+        std::ofstream(box_.machine() / "registry.ini")
+            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
+               "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
+    }
+
+    std::unique_ptr<test::ProgramProcess> start(const std::string& outputName = "output.txt") const {
+        return std::make_unique<test::ProgramProcess>(
+            box_.program(),
+            test::ProgramProcess::Variables{{"SKYVANE_MACHINE", box_.machine().string()},
+                                            {"SKYVANE_DOWNLOAD_BASE", server_.downloadBaseUrl()}},
+            box_.root() / outputName);
+    }
+
+    static bool waitForLogLine(std::string_view line) {
+        return test::waitUntil([line] { return logHasLine(line); }, 20s);
+    }
+
+    test::Sandbox box_;
+
+private:
+    std::filesystem::path makeServerFolder() const {
+        const std::filesystem::path folder = box_.root() / "server";
+        std::filesystem::create_directories(folder / "release");
+        std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
+        return folder;
+    }
+
+protected:
+    test::StandinServer server_;
+};
+
+TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
+    box_.writeFile(appCredential, "{\"License\":\"k3y-0f-the-app\",\"Name\":\"pilot\"}");
+    const auto program = start();
+    ASSERT_TRUE(waitForLogLine(lastStartStep)) << test::logText();
+
+    const std::string log = test::logText();
+    EXPECT_TRUE(std::regex_search(
+        log,
+        std::regex(
+            R"(^\w{3} \w{3} \d\d \d\d:\d\d:\d\d \d{4} \(utc\) SKVN_P3D version 10\.9\.8 for Prepar3D v5/v6\n)")))
+        << log;
+    EXPECT_TRUE(platform::isRegularFile(gf_parametersFilePath()));
+    for (const std::string_view folder : createdFolders)
+        EXPECT_TRUE(platform::isDirectory(folder)) << folder;
+    EXPECT_EQ(box_.readFile("RealTraffic.lic"), box_.readFile(appCredential));
+    EXPECT_TRUE(logHasLine(fmt::format("copied your \"{}\" to here", appCredential)));
+    EXPECT_TRUE(logHasLine(fmt::format("Your RealTraffic license was taken from \"{}\"", appCredential)));
+    EXPECT_EQ(log.find("k3y-0f-the-app"), std::string::npos);
+    EXPECT_TRUE(logHasLine("P3Dv5detected"));
+    EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
+    for (const char* step : {"reading the airport table", "scanning or loading the liveries",
+                             "scanning the add-on airports", "reading the park airports"})
+        EXPECT_TRUE(logHasLine(fmt::format("start-up: {} is not available yet, skipped", step))) << step;
+    EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
+
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(6s), 0);
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
+    EXPECT_TRUE(logHasLine("User closed SKVN_P3D"));
+    EXPECT_EQ(test::savedParameter("SIM_INSTALL_PATH"), "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
+    EXPECT_EQ(test::savedParameter("PROGRAM_VERSION"), "10.9.8");
+}
+
+TEST_F(ProgramTest, WithoutACredentialTheTemplateIsWrittenAndTheErrorShown) {
+    const auto program = start();
+    const std::string error = "Error 899: No RealTraffic license found, note that no license usage of "
+                              "SKVN_P3D has been discontinued ...";
+    ASSERT_TRUE(waitForLogLine(error)) << test::logText();
+    EXPECT_EQ(box_.readFile("RealTraffic.lic"),
+              "{\"License\":\"fill in your license here\",\"Name\":\"not relevant\"}");
+    EXPECT_TRUE(logHasLine("A RealTraffic license file \"RealTraffic.lic\" created to fill in your license"));
+    EXPECT_FALSE(logHasLine(lastStartStep));
+
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(6s), 0);
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
+}
+
+TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogAlone) {
+    box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+    const auto first = start();
+    ASSERT_TRUE(waitForLogLine(lastStartStep)) << test::logText();
+    const std::string log = box_.readFile("Log.txt");
+
+    const auto second = start("second-output.txt");
+    EXPECT_EQ(second->waitForExit(5s), 255); // -1
+    EXPECT_EQ(box_.readFile("Log.txt"), log);
+    EXPECT_FALSE(platform::exists("Log0.txt"));
+
+    first->sendSignal(SIGTERM);
+    EXPECT_EQ(first->waitForExit(6s), 0);
+}
+
+// Without a log the program ends at once, with a code that tells it from a normal end.
+TEST_F(ProgramTest, ALogThatCannotBeOpenedEndsTheProgram) {
+    platform::createDirectory("Log.txt");
+    const auto program = start();
+    EXPECT_EQ(program->waitForExit(5s), 1);
+    EXPECT_TRUE(platform::isDirectory("Log.txt"));
+    EXPECT_FALSE(platform::exists(gf_parametersFilePath()));
+}
+
+} // namespace
+} // namespace kiv

@@ -1,0 +1,251 @@
+#include "core/final_exit.hpp"
+
+#include "core/exit_request.hpp"
+#include "core/log.hpp"
+#include "core/parameters/parameter_file.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/program_folders.hpp"
+#include "platform/files.hpp"
+#include "support/program_window.hpp"
+#include "support/sandbox.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/simlink/flight_plans.hpp"
+#include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
+#include "ui/time_shift.hpp"
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::logHasLine;
+using test::savedParameter;
+
+std::string infoText() {
+    std::lock_guard lock(mainWindow.statusMutex);
+    return mainWindow.infoText;
+}
+
+// FinalExit runs on the test thread on a watched manual clock (its waits take no time)
+// and ends at a stand-in main window.
+class FinalExitTest : public ::testing::Test {
+protected:
+    FinalExitTest() {
+        gf_openLogFile();
+        platform::createDirectories(gf_dataFolder());
+    }
+    ~FinalExitTest() override { gf_closeLogFile(); }
+
+    // What gf_requestExit does before it starts the exit thread.
+    static void runExit(ExitCode code, std::int32_t delay) {
+        exitInProgress = true;
+        exitCode = code;
+        FinalExit(delay);
+    }
+
+    // The status texts shown when the exit slept, in order.
+    std::vector<std::string> statusAtSleeps() {
+        std::lock_guard lock(sleepsMutex_);
+        return statusAtSleeps_;
+    }
+
+    test::Sandbox box_;
+    std::function<void()> onSleep_; // runs at every sleep of the exit
+    std::mutex sleepsMutex_;
+    std::vector<std::string> statusAtSleeps_;
+    test::WatchedClock clock_{[this](std::chrono::nanoseconds) {
+        {
+            std::lock_guard lock(sleepsMutex_);
+            statusAtSleeps_.push_back(infoText());
+        }
+        if (onSleep_) onSleep_();
+    }};
+    test::MainWindowStandIn window_;
+};
+
+TEST_F(FinalExitTest, ARestartCountsDownAndStartsAgain) {
+    gf_createFlightPlanFolder();
+    readerError = true;
+    runExit(ExitCode::restart, 15);
+    EXPECT_TRUE(logHasLine("Exiting: RESTART"));
+    EXPECT_TRUE(logHasLine("Prepare for a restart ..."));
+    EXPECT_NE(test::logText().find("\nRestarting after 15 seconds\n\n\n\n\n\n"), std::string::npos);
+    std::vector<std::string> expected;
+    for (int left = 15; left > 1; --left)
+        expected.push_back(fmt::format("Restarting after {} seconds", left));
+    expected.push_back("Restarting after 1 second");
+    const std::vector<std::string> shown = statusAtSleeps();
+    ASSERT_GE(shown.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(shown.end() - 15, shown.end()), expected);
+    EXPECT_FALSE(logHasLine("Restarting after 1 second")); // the count-down is not logged
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 1u);
+    EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), 0u);
+    EXPECT_TRUE(restarting.load());
+    EXPECT_FALSE(exitInProgress.load());
+    EXPECT_EQ(exitCode.load(), ExitCode::notYetSet);
+    EXPECT_FALSE(readerError.load());
+    EXPECT_FALSE(platform::exists(gf_flightPlanFolder()));
+}
+
+TEST_F(FinalExitTest, ARestartWithoutDelayStartsAtOnce) {
+    gf_showError("something failed");
+    runExit(ExitCode::restartIpp, 0);
+    EXPECT_EQ(mainWindow.errorText, "");
+    EXPECT_FALSE(test::logText().find("Restarting after") != std::string::npos);
+    EXPECT_FALSE(logHasLine("Prepare for a restart ..."));
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 1u);
+}
+
+// Closing the window during a restart's count-down: the count-down stops, the restart
+// posts nothing, and the close request ends the program.
+TEST_F(FinalExitTest, ANewerRequestEndsTheCountDown) {
+    onSleep_ = [] {
+        if (infoText() == "Restarting after 28 seconds") gf_requestExit(ExitCode::userClosedSim, 0);
+    };
+    runExit(ExitCode::restart, 30);
+    ASSERT_TRUE(window_.waitFor(WM_APP_FINAL_EXIT, 1));
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
+    EXPECT_TRUE(logHasLine("User closed SKVN_P3D"));
+    EXPECT_FALSE(restarting.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 0u);
+    EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), 1u);
+}
+
+TEST_F(FinalExitTest, OnlyARestartWithCodeTwoSwitchesTheScansOff) {
+    struct Case {
+        ExitCode code;
+        const char* saved;
+    };
+    for (const Case& c : {Case{ExitCode::restart, "false"}, Case{ExitCode::restartIpp, "true"}}) {
+        SCOPED_TRACE(gf_exitCodeName(c.code));
+        for (BoolParameter* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
+            scan->current = true;
+            gf_saveBoolParameter(*scan);
+        }
+        runExit(c.code, 1);
+        EXPECT_EQ(savedParameter("SCAN_LIVERIES"), c.saved);
+        EXPECT_EQ(savedParameter("SCAN_AIRPORTS"), c.saved);
+        EXPECT_EQ(SCAN_LIVERIES.current, std::string_view(c.saved) == "true");
+    }
+}
+
+TEST_F(FinalExitTest, ARestartBringsTheRadiusBackToTheSetting) {
+    LATERAL_RANGE.current = 25;
+    trafficRadiusNm = 10;
+    trafficRadiusM = 10 * 1852 + 10000;
+    runExit(ExitCode::restartIpp, 0);
+    EXPECT_EQ(trafficRadiusNm.load(), 25);
+    EXPECT_EQ(trafficRadiusM.load(), 25 * 1852 + 10000);
+}
+
+// What a final exit keeps of the time shift, by KEEP_SIM_TIME_PAR and SIM_TIME.
+TEST_F(FinalExitTest, AFinalExitSettlesTheSettings) {
+    struct Case {
+        bool keep;
+        bool simTime;
+        bool simTimeAfter;
+        bool shiftKept;
+    };
+    const Case cases[] = {
+        {false, true, false, false},
+        {false, false, false, false},
+        {true, true, true, false},
+        {true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("KEEP_SIM_TIME_PAR {} SIM_TIME {}", c.keep, c.simTime));
+        KEEP_SIM_TIME_PAR.current = c.keep;
+        SIM_TIME.current = c.simTime;
+        gf_saveBoolParameter(SIM_TIME);
+        lf_storeStringParameter(DESTINATION, "EHAM");
+        lf_storeStringParameter(BLOCK_CALLSIGN, "KLM1234");
+        const std::pair<IntTbParameter*, int> shift[] = {
+            {&TIME_SHIFT_DAYS, 1}, {&TIME_SHIFT_HOURS, 2}, {&TIME_SHIFT_MINS, 3}};
+        for (const auto& [box, value] : shift) {
+            box->current = value;
+            gf_saveIntParameter(*box);
+        }
+        timeShiftActive = true;
+        restarting = true;
+
+        runExit(ExitCode::simWasClosed, 0);
+        EXPECT_EQ(savedParameter("DESTINATION"), "");
+        EXPECT_EQ(savedParameter("BLOCK_CALLSIGN"), "");
+        EXPECT_EQ(SIM_TIME.current, c.simTimeAfter);
+        EXPECT_EQ(savedParameter("SIM_TIME"), c.simTimeAfter ? "true" : "false");
+        for (const auto& [box, value] : shift) {
+            SCOPED_TRACE(box->key);
+            EXPECT_EQ(box->current, c.shiftKept ? value : 0);
+            EXPECT_EQ(savedParameter(box->key), std::to_string(c.shiftKept ? value : 0));
+        }
+        EXPECT_FALSE(timeShiftActive.load());
+        EXPECT_FALSE(restarting.load());
+        EXPECT_FALSE(exitInProgress.load());
+    }
+    EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), 4u);
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 0u);
+}
+
+TEST_F(FinalExitTest, ASystemErrorWaitsFiveSecondsLongerThanAClose) {
+    runExit(ExitCode::userClosedSim, 0);
+    const auto closeTook = clock_.slept();
+    EXPECT_TRUE(userClosed.load());
+    EXPECT_TRUE(logHasLine("User closed SKVN_P3D"));
+    userClosed = false;
+    runExit(ExitCode::systemError, 0);
+    EXPECT_EQ(clock_.slept() - closeTook, closeTook + std::chrono::seconds(5));
+    EXPECT_FALSE(userClosed.load());
+    EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), 2u);
+}
+
+// A failure inside the exit still ends the program; the exit-5 request it makes is not
+// carried out as a second exit.
+TEST_F(FinalExitTest, AFailureInsideTheExitStillEndsTheProgram) {
+    struct Case {
+        const char* what;
+        ExitCode code;
+        const char* failAt; // the status text shown when the wait fails; "" for the first wait
+    };
+    const Case cases[] = {
+        {"a final exit", ExitCode::userClosedSim, ""},
+        {"a restart's count-down", ExitCode::restart, "Restarting after 2 seconds"},
+    };
+    std::size_t ended = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        onSleep_ = [failAt = std::string(c.failAt)] {
+            if (infoText() == failAt) throw std::runtime_error("the clock broke");
+        };
+        runExit(c.code, 3);
+        onSleep_ = nullptr;
+        EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), ++ended);
+        EXPECT_EQ(test::countLogLines("Error FinalExit: the clock broke"), ended);
+        EXPECT_TRUE(exitInProgress.load());
+        EXPECT_FALSE(restarting.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(test::countLogLines("Exiting: SYSTEM ERROR"), 0u);
+        gf_clearError();
+    }
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 0u);
+}
+
+TEST_F(FinalExitTest, TheTimeShiftIsResetToZero) {
+    for (IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
+        box->current = 5;
+    lf_resetTimeShift();
+    for (IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+        EXPECT_EQ(box->current, 0);
+        EXPECT_EQ(savedParameter(box->key), "0");
+    }
+}
+
+} // namespace
+} // namespace kiv

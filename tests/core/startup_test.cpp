@@ -1,0 +1,241 @@
+#include "core/startup.hpp"
+
+#include "core/downloader.hpp"
+#include "core/exit_request.hpp"
+#include "core/log.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/program_folders.hpp"
+#include "platform/files.hpp"
+#include "platform/window/inspect.hpp"
+#include "platform/window/testing.hpp"
+#include "support/program_window.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/flight_plans.hpp"
+#include "ui/main_window.hpp"
+#include "ui/time_shift.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::logHasLine;
+
+std::string statusText(bool error) {
+    std::lock_guard lock(mainWindow.statusMutex);
+    return error ? mainWindow.errorText : mainWindow.infoText;
+}
+
+platform::WindowSnapshot control(const ParameterControl& parameter) {
+    return platform::windowSnapshot(parameter.window.load()).value();
+}
+
+// An installed program folder with a credential, a simulator install path in
+// parameters.xml and an unreachable download server; the main window lives on the test
+// thread, on which the worker runs too unless a test starts it elsewhere.
+class StartUpTest : public ::testing::Test {
+protected:
+    StartUpTest() {
+        for (const char* folder : {"docs", "input"})
+            platform::createDirectory(folder);
+        box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+        gf_openLogFile();
+        test::createMainWindow();
+    }
+    ~StartUpTest() override { gf_closeLogFile(); }
+
+    // parameters.xml with the install path and these values.
+    static void storeParameters(std::initializer_list<std::pair<std::string_view, std::string>> values) {
+        std::vector<std::pair<std::string_view, std::string>> all = {
+            {"SIM_INSTALL_PATH", "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\"},
+            {"PROGRAM_VERSION", "10.9.8"}};
+        all.insert(all.end(), values.begin(), values.end());
+        test::writeParameters(all);
+    }
+
+    test::Sandbox box_;
+    // The download server offers the running version.
+    std::filesystem::path serverFolder_ = makeServerFolder(box_.root() / "server");
+    test::StandinServer server_{serverFolder_};
+    test::ScopedEnvironment base_{downloadBaseVariable, server_.downloadBaseUrl()};
+
+private:
+    static std::filesystem::path makeServerFolder(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder / "release");
+        std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
+        return folder;
+    }
+};
+
+TEST_F(StartUpTest, WithoutDocsOnlyTheErrorIsShown) {
+    platform::remove("docs");
+    lf_startUpSKVN();
+    const std::string text = "41: SKVN_P3D must be run from the SKVN_P3D folder!";
+    EXPECT_EQ(statusText(true), text);
+    EXPECT_TRUE(logHasLine("Error " + text));
+    EXPECT_FALSE(platform::exists(gf_parametersFilePath()));
+    EXPECT_FALSE(platform::exists("output"));
+    EXPECT_FALSE(exitInProgress.load());
+    EXPECT_TRUE(platform::IsWindow(mainWindow.windowHandle.load()));
+}
+
+TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
+    storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EHAM"}});
+    lf_startUpSKVN();
+    EXPECT_EQ(statusText(true), "");
+    const std::string log = test::logText();
+    std::size_t at = 0;
+    for (const char* step :
+         {"reading the airport table", "scanning or loading the liveries", "scanning the add-on airports",
+          "reading the park airports", "applying the destination from the airport table",
+          "the automatic traffic radius", "the session with the simulator and RealTraffic"}) {
+        SCOPED_TRACE(step);
+        at = log.find(fmt::format("\nstart-up: {} is not available yet, skipped\n", step), at);
+        EXPECT_NE(at, std::string::npos) << log;
+    }
+    for (const std::string_view folder : createdFolders)
+        EXPECT_TRUE(platform::isDirectory(folder)) << folder;
+    EXPECT_TRUE(platform::isDirectory(gf_flightPlanFolder()));
+    EXPECT_EQ(test::savedParameter("PROGRAM_INSTALL_PATH"), platform::currentFolder());
+    EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
+    // The stored time shift of 2 hours and 5 minutes, applied quietly.
+    EXPECT_EQ(trafficReader.toffset.load(), 125);
+    EXPECT_TRUE(timeShiftActive.load());
+    EXPECT_FALSE(logHasLine("Time shifted 125 minutes"));
+    EXPECT_EQ(control(TIME_SHIFT_HOURS).text, "2");
+    EXPECT_EQ(control(TIME_SHIFT_MINS).text, "5");
+    EXPECT_TRUE(control(TIME_SHIFT_DAYS).enabled);
+    // Controls set for the start.
+    EXPECT_TRUE(control(rereadButton).enabled);
+    EXPECT_FALSE(control(flushStaticButton).enabled);
+    EXPECT_FALSE(control(MAX_FIT_FL).enabled);
+    EXPECT_EQ(control(MAX_FIT_FL).text, "");
+    EXPECT_EQ(MAX_FIT_FL.current.load(), 24.0f);
+    EXPECT_EQ(control(parking_percentage).text, "");
+    EXPECT_EQ(parking_percentage.current.load(), 30);
+    EXPECT_FALSE(control(LATERAL_RANGE).enabled); // AUTO_RANGE is on
+    EXPECT_EQ(control(ALL_INSTALL_PATH).text, "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
+    EXPECT_FALSE(control(unblockButton).enabled);
+}
+
+TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
+    test::StalledServer stalled;
+    const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    storeParameters({});
+    restarting = true;
+    lf_startUpSKVN();
+    EXPECT_EQ(stalled.takeConnections(), 0);
+    EXPECT_TRUE(
+        logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
+}
+
+TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {
+    struct Case {
+        const char* what;
+        bool listExists;
+        bool scanBefore;
+        bool message;
+    };
+    const Case cases[] = {
+        {"missing while the scan is off", false, false, true},
+        {"missing while the scan is on", false, true, false},
+        {"present", true, false, false},
+    };
+    const std::string message = "File output\\LiveriesScanned.xml is gone, rescan liveries";
+    std::size_t messages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::createDirectories("output");
+        if (c.listExists) {
+            box_.writeFile("output\\LiveriesScanned.xml", "<liveries/>");
+        } else {
+            platform::remove("output\\LiveriesScanned.xml");
+        }
+        storeParameters({{"SCAN_LIVERIES", c.scanBefore ? "true" : "false"}});
+        lf_startUpSKVN();
+        if (c.message) ++messages;
+        EXPECT_EQ(test::countLogLines(message), messages);
+        const bool scanAfter = c.scanBefore || c.message;
+        EXPECT_EQ(SCAN_LIVERIES.current.load(), scanAfter);
+        EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), scanAfter ? "true" : "false");
+        EXPECT_EQ(control(SCAN_LIVERIES).checked, scanAfter);
+    }
+}
+
+TEST(RtRevisitHold, IsTwoSecondsAfterTheLastCallAndAtMostThree) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {1'700'000'000, 0}, {3, 0}, {2, 0}, {1, 1}, {0, 2}, {-1, 3}, {-2, 3}, {-100'000, 3}, {INT32_MIN, 3},
+    };
+    for (const auto& [elapsed, hold] : cases)
+        EXPECT_EQ(lf_rtRevisitHold(elapsed), hold) << elapsed;
+}
+
+// LAST_EPOCH_TIME: the last call to the RealTraffic service, read from parameters.xml.
+TEST_F(StartUpTest, TheStartHoldsAfterARecentRealTrafficCall) {
+    test::WatchedClock clock;
+    struct Case {
+        const char* what;
+        std::int64_t lastCallFromNow;
+        bool atDefault;
+        std::int64_t hold;
+    };
+    const Case cases[] = {
+        {"default 0", 0, true, 0}, {"two seconds ago", -2, false, 0}, {"a second ago", -1, false, 1},
+        {"now", 0, false, 2},      {"a second ahead", 1, false, 3},   {"far ahead", 100'000, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t now = platform::utcSeconds();
+        storeParameters({{"LAST_EPOCH_TIME", c.atDefault ? "0" : std::to_string(now + c.lastCallFromNow)}});
+        const std::size_t before = test::countLogLines(
+            fmt::format("Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", c.hold));
+        const auto sleptBefore = clock.slept();
+        lf_startUpSKVN();
+        EXPECT_EQ(clock.slept() - sleptBefore, std::chrono::seconds(c.hold));
+        if (c.hold > 0) {
+            EXPECT_EQ(
+                test::countLogLines(fmt::format(
+                    "Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", c.hold)),
+                before + 1);
+        }
+    }
+    EXPECT_EQ(test::logText().find("Holding for 0"), std::string::npos);
+}
+
+// The hold ends as soon as the program is asked to stop; the worker then asks for the
+// exit of a user who closed the program, and ends.
+TEST_F(StartUpTest, TheHoldEndsEarlyOnExit) {
+    // Far ahead: the hold is 3 seconds however long the steps before it take.
+    storeParameters({{"LAST_EPOCH_TIME", std::to_string(platform::utcSeconds() + 100'000)}});
+    const test::MainWindowStandIn standIn;
+    std::atomic<bool> done{false};
+    std::jthread worker([&done] {
+        lf_startUpSKVN();
+        done = true;
+    });
+    ASSERT_TRUE(platform::pumpUntil([] {
+        return logHasLine("Holding for 3 seconds... (RT API cannnot be revisited within 2 seconds)");
+    }));
+    EXPECT_FALSE(gf_waitForStartUpWorkerEnd(std::chrono::milliseconds(50)));
+    const auto asked = std::chrono::steady_clock::now();
+    userClosed = true;
+    EXPECT_TRUE(platform::pumpUntil([&done] { return done.load(); }, std::chrono::seconds(10)));
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(gf_waitForStartUpWorkerEnd(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(
+        logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
+    EXPECT_TRUE(standIn.waitFor(WM_APP_FINAL_EXIT, 1));
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
+}
+
+} // namespace
+} // namespace kiv

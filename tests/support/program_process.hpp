@@ -1,0 +1,43 @@
+#pragma once
+// The built program (bin/skyvane of the build folder) as a child process, for tests of the
+// whole program: started in a folder of its own with extra environment variables, ended
+// by a signal, and killed when the object goes while it still runs (also when the test
+// process dies).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kiv::test {
+
+// SKYVANE_BINARY_DIR/bin/skyvane
+std::filesystem::path programBinary();
+
+class ProgramProcess {
+public:
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts the program in `folder`; its standard output and error go to `outputFile`.
+    ProgramProcess(const std::filesystem::path& folder, const Variables& variables,
+                   const std::filesystem::path& outputFile);
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    void sendSignal(int signal) const;
+
+    // The exit code (0..255; a death by signal n gives 128 + n) when the process ended
+    // within the limit; nullopt while it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
+
+} // namespace kiv::test

@@ -1,0 +1,279 @@
+#include "ui/commands.hpp"
+
+#include "airfields/parking/parking_state.hpp"
+#include "core/exit_request.hpp"
+#include "core/log.hpp"
+#include "core/main_loop_state.hpp"
+#include "core/parameters/parameter_file.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/program_folders.hpp"
+#include "core/startup.hpp"
+#include "platform/files.hpp"
+#include "platform/window/inspect.hpp"
+#include "platform/window/testing.hpp"
+#include "support/program_window.hpp"
+#include "support/sandbox.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/simlink/sim_link_state.hpp"
+#include "ui/control_values.hpp"
+#include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
+#include "ui/time_shift.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::logHasLine;
+
+std::string infoText() {
+    std::lock_guard lock(mainWindow.statusMutex);
+    return mainWindow.infoText;
+}
+
+platform::WindowSnapshot control(const ParameterControl& parameter) {
+    return platform::windowSnapshot(parameter.window.load()).value();
+}
+
+// The program's main window with its controls on the test thread; the messages the
+// program posts to itself go to a stand-in, and its exits run on a manual clock.
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest() {
+        gf_openLogFile();
+        platform::createDirectories(gf_dataFolder());
+        window_ = test::createMainWindow();
+        standIn_.emplace();
+    }
+    ~CommandsTest() override { gf_closeLogFile(); }
+
+    static bool click(const ParameterControl& control) {
+        gf_enableControl(control, true);
+        return platform::clickControl(control.window.load());
+    }
+
+    test::Sandbox box_;
+    platform::HWND window_ = nullptr;
+    test::WatchedClock clock_;
+    std::optional<test::MainWindowStandIn> standIn_;
+};
+
+TEST_F(CommandsTest, OnlyTheControlsOfTheWindowAreHandled) {
+    EXPECT_FALSE(lf_HandleWMCOMMAND(window_, 1));
+    EXPECT_FALSE(lf_HandleWMCOMMAND(window_, LATERAL_RANGE.controlId)); // an edit box
+    EXPECT_TRUE(lf_HandleWMCOMMAND(window_, LOG.controlId));
+    EXPECT_FALSE(LOG.current.load());
+    EXPECT_EQ(test::savedParameter("LOG"), "false");
+    EXPECT_FALSE(control(LOG).checked);
+    EXPECT_TRUE(lf_HandleWMCOMMAND(window_, unblockButton.controlId));
+}
+
+TEST_F(CommandsTest, UnblockLiftsABlockedCallsign) {
+    ASSERT_TRUE(click(unblockButton));
+    EXPECT_EQ(infoText(), "Nothing to block or unblock...");
+    EXPECT_FALSE(blockCallsignRequested.load());
+
+    lf_storeStringParameter(BLOCK_CALLSIGN, "KLM1234");
+    showStringValue(BLOCK_CALLSIGN);
+    ASSERT_TRUE(click(unblockButton));
+    EXPECT_EQ(BLOCK_CALLSIGN.currentValue(), "");
+    EXPECT_EQ(test::savedParameter("BLOCK_CALLSIGN"), "");
+    EXPECT_EQ(control(BLOCK_CALLSIGN).text, "");
+    EXPECT_FALSE(control(unblockButton).enabled);
+    EXPECT_TRUE(logHasLine("no more blocking of live aircraft \"KLM1234\""));
+    EXPECT_TRUE(blockCallsignRequested.load());
+}
+
+TEST_F(CommandsTest, ButtonsRequestWorkOfTheMainLoopAndWaitForIt) {
+    ASSERT_TRUE(click(rereadButton));
+    EXPECT_TRUE(rereadRequested.load());
+    EXPECT_FALSE(control(rereadButton).enabled);
+    EXPECT_FALSE(control(DESTINATION).enabled);
+    EXPECT_FALSE(platform::clickControl(rereadButton.window.load())); // no second click
+
+    ASSERT_TRUE(click(flushStaticButton));
+    EXPECT_EQ(infoText(), "All static parked aircraft will be removed ...");
+    EXPECT_TRUE(flushStaticRequested.load());
+    EXPECT_FALSE(control(flushStaticButton).enabled);
+}
+
+// A scan switched on before the simulator was ever connected restarts at once; later it
+// waits for the next start.
+TEST_F(CommandsTest, ASwitchedOnScanRestartsOrWaitsForTheNextStart) {
+    struct Case {
+        BoolParameter* scan;
+        const char* now;
+        const char* later;
+    };
+    const Case cases[] = {
+        {&SCAN_LIVERIES, "Your liveries will be scanned",
+         "Your liveries will be scanned at the next start of SKVN_P3D, recommended after you have "
+         "add/removed AI "
+         "aircraft models/liveries"},
+        {&SCAN_AIRPORTS, "Your airports will be scanned",
+         "Your airports will be scanned at the next start of SKVN_P3D, recommended after you have "
+         "add/removed "
+         "airports"},
+    };
+    std::size_t restarts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scan->key);
+        setCheck(*c.scan, false);
+        firstSimConnectPending = true;
+        ASSERT_TRUE(click(*c.scan));
+        EXPECT_TRUE(c.scan->current.load());
+        EXPECT_EQ(test::savedParameter(c.scan->key), "true");
+        EXPECT_TRUE(logHasLine(c.now));
+        ASSERT_TRUE(standIn_->waitFor(WM_APP_START_WORKER, ++restarts)) << test::logText();
+        EXPECT_EQ(test::countLogLines("Exiting: RESTART_IPP"), restarts);
+        EXPECT_TRUE(c.scan->current.load()); // code 3 keeps the scans
+
+        ASSERT_TRUE(click(*c.scan)); // off
+        EXPECT_EQ(infoText(), "");
+        firstSimConnectPending = false;
+        ASSERT_TRUE(click(*c.scan)); // on, after a connection
+        EXPECT_EQ(infoText(), c.later);
+        EXPECT_FALSE(logHasLine(c.later));
+        EXPECT_FALSE(exitInProgress.load());
+    }
+    EXPECT_EQ(standIn_->count(WM_APP_START_WORKER), restarts);
+}
+
+TEST_F(CommandsTest, CheckBoxesExplainWhatTheyChanged) {
+    struct Case {
+        BoolParameter* box;
+        bool showsWhenOn;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&LIG_AUTOMATIC, false, "The liveries defined by your lfolder parameters will be scanned"},
+        {&LIG_PRIORITIZE, true, "Liveries in lower lfolders that are already available will be skipped"},
+        {&AFG_AUTOMATIC, false, "The airports defined by your afolder parameters will be scanned"},
+        {&INITIAL_LOAD_ONLY, true,
+         "Initial Load Only: static parked aircraft are generated once, no renewal every 20 minutes"},
+        {&COLLISION_LIVE_PARKED_GND, false,
+         "Be aware, no collision avoidance with live aircraft vs parked static on the ground"},
+        {&COLLISION_USER_GND, false, "Be aware, no collision avoidance with user aircraft on the ground"},
+        {&COLLISION_USER_AIR, false, "Be aware, no collision avoidance with user aircraft in the air"},
+        {&SUPPRESS_STUB, true, "Exclude FSLTL-liveries titles ending with _STUB from scan"},
+        {&ALWAYS_ON_TOP, true, "SKVN_P3D's window will remain visible"},
+        {&GUID_CHANGES, false,
+         "Be aware, no more livery updates: you miss correct data for Learn, LittleNavMap, etc.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->key);
+        for (const bool on : {true, false}) {
+            setCheck(*c.box, !on);
+            ASSERT_TRUE(click(*c.box));
+            EXPECT_EQ(c.box->current.load(), on);
+            EXPECT_EQ(test::savedParameter(c.box->key), on ? "true" : "false");
+            EXPECT_EQ(infoText(), on == c.showsWhenOn ? c.text : "");
+        }
+    }
+    EXPECT_FALSE(platform::windowSnapshot(mainWindow.windowHandle.load())->topmost);
+}
+
+TEST_F(CommandsTest, AParkingChangeIsAnnouncedWhileParkingIsActive) {
+    struct Case {
+        const char* what;
+        bool active;
+        bool initialLoadOnly;
+        int second;
+        const char* announced;
+        bool reevaluate;
+    };
+    const Case cases[] = {
+        {"second 44", true, false, 44, "SKVN_P3D will respond in 1 second ...", true},
+        {"second 45", true, false, 45, "SKVN_P3D will respond in 15 seconds ...", true},
+        {"second 0", true, false, 0, "SKVN_P3D will respond in 15 seconds ...", true},
+        {"initial load only", true, true, 44, "", false},
+        {"no park airport", false, false, 44, "Before", false},
+    };
+    for (BoolParameter* box : {&WEEK, &PARK_SOFT, &PARK_FAKE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("{} {}", box->key, c.what));
+            parkingActive = c.active;
+            parametersChanged = false;
+            reevaluateRequested = false;
+            INITIAL_LOAD_ONLY.current = c.initialLoadOnly;
+            secondCounter = c.second;
+            gf_showStatus("Before", false);
+            const bool before = box->current;
+            ASSERT_TRUE(click(*box));
+            EXPECT_NE(box->current.load(), before);
+            EXPECT_EQ(infoText(), c.announced);
+            EXPECT_EQ(parametersChanged.load(), c.active);
+            EXPECT_EQ(reevaluateRequested.load(), c.reevaluate);
+        }
+    }
+}
+
+TEST_F(CommandsTest, ParkedTrafficOnlyTakesTheParkingControls) {
+    parking_percentage.current = 30;
+    showIntValue(parking_percentage);
+    ASSERT_TRUE(click(RT_PARKTRAFFIC_ONLY));
+    ASSERT_TRUE(RT_PARKTRAFFIC_ONLY.current.load());
+    EXPECT_TRUE(ptOnlyChanged.load());
+    EXPECT_TRUE(parametersChanged.load());
+    for (const ParameterControl* box :
+         std::initializer_list<const ParameterControl*>{&parking_percentage, &MAX_FIT_FL}) {
+        EXPECT_FALSE(control(*box).enabled);
+        EXPECT_EQ(control(*box).text, "");
+    }
+    for (const BoolParameter* box : {&INITIAL_LOAD_ONLY, &PARK_SOFT, &PARK_FAKE, &WEEK})
+        EXPECT_FALSE(control(*box).enabled) << box->key;
+
+    ASSERT_TRUE(click(RT_PARKTRAFFIC_ONLY));
+    EXPECT_FALSE(ptOnlyChanged.load());
+    EXPECT_EQ(control(parking_percentage).text, "30");
+    EXPECT_NE(control(MAX_FIT_FL).text, "");
+    for (const ParameterControl* box : std::initializer_list<const ParameterControl*>{
+             &parking_percentage, &MAX_FIT_FL, &INITIAL_LOAD_ONLY, &PARK_SOFT, &PARK_FAKE, &WEEK})
+        EXPECT_TRUE(control(*box).enabled);
+}
+
+// Switching the automatic radius off brings back the radius the user had set.
+TEST_F(CommandsTest, AutoRangeOffRestoresTheRadiusOfTheUser) {
+    setCheck(AUTO_RANGE, false);
+    LATERAL_RANGE.current = 25;
+    ASSERT_TRUE(click(AUTO_RANGE));
+    EXPECT_TRUE(AUTO_RANGE.current.load());
+    EXPECT_FALSE(control(LATERAL_RANGE).enabled);
+    EXPECT_TRUE(control(AUTO_RANGE_ABOVE_HEIGHT).enabled);
+    // The automatic radius narrows the traffic to 10 nm.
+    LATERAL_RANGE.current = 10;
+    trafficRadiusNm = 10;
+    trafficRadiusM = 10 * 1852 + 10000;
+    gf_showStatus("something", false);
+
+    ASSERT_TRUE(click(AUTO_RANGE));
+    EXPECT_FALSE(AUTO_RANGE.current.load());
+    EXPECT_EQ(LATERAL_RANGE.current.load(), 25);
+    EXPECT_EQ(trafficRadiusNm.load(), 25);
+    EXPECT_EQ(trafficRadiusM.load(), 25 * 1852 + 10000);
+    EXPECT_EQ(control(LATERAL_RANGE).text, "25");
+    EXPECT_TRUE(control(LATERAL_RANGE).enabled);
+    EXPECT_FALSE(control(AUTO_RANGE_ABOVE_HEIGHT).enabled);
+    EXPECT_EQ(infoText(), "");
+    EXPECT_TRUE(parametersChanged.load());
+}
+
+TEST_F(CommandsTest, TheTimeShiftControlsFollowTheAccount) {
+    const ParameterControl* const controls[] = {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS,
+                                                &SIM_TIME, &KEEP_SIM_TIME_PAR};
+    lf_enableTimeShiftControls(true);
+    for (const ParameterControl* c : controls)
+        EXPECT_TRUE(control(*c).enabled);
+    EXPECT_TRUE(mainWindow.timeShiftEnabled.load());
+    lf_enableTimeShiftControls(false);
+    for (const ParameterControl* c : controls)
+        EXPECT_FALSE(control(*c).enabled);
+    EXPECT_FALSE(mainWindow.timeShiftEnabled.load());
+    lf_enableTimeShiftControls(true);
+    EXPECT_FALSE(mainWindow.timeShiftEnabled.load()); // only a restart sets it back
+}
+
+} // namespace
+} // namespace kiv
