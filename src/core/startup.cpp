@@ -1,5 +1,6 @@
 #include "core/startup.hpp"
 
+#include "aircraftdata/dbase.hpp"
 #include "core/exceptions.hpp"
 #include "core/exit_request.hpp"
 #include "core/folders.hpp"
@@ -170,7 +171,10 @@ void lf_startUpInit() {
     lf_initTimeShiftControls();
     lf_storeStringParameter(PROGRAM_INSTALL_PATH, platform::currentFolder());
     // The shared current time of week comes with the main loop.
-    if (!dbaseRead) skipStep("reading the aircraft data base");
+    if (!dbaseRead) {
+        gf_readDbase();
+        dbaseRead = true;
+    }
     ALL_INSTALL_PATH.setCurrent(SIM_INSTALL_PATH.currentValue());
     enable(ALL_INSTALL_PATH);
     showStringValue(ALL_INSTALL_PATH);

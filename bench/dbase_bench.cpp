@@ -1,0 +1,114 @@
+// Reading a data base of 300,000 registrations, against a plain pugixml parse of the same
+// file. The counter "ratio" is a reading's time over the time of a plain parse run beside
+// each reading (so both see the same load of the machine, and the parse finds its memory
+// already mapped); the goal is at most 3.
+//   plainParse:    pugixml parses the unzipped file, nothing else runs
+//   readDbaseFile: the file read into fresh tables (every section, every registration)
+//   readDbase:     the whole start-up step: download, unzip (both in core/downloader),
+//                  read, install, remove
+
+#include "aircraftdata/dbase.hpp"
+#include "core/downloader.hpp"
+#include "core/log.hpp"
+#include "platform/files.hpp"
+#include "support/dbase_writer.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+namespace {
+
+constexpr std::size_t registrationCount = 300000;
+
+std::string withCrLf(const std::string& text) {
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+double secondsOf(auto work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double plainParseSeconds() {
+    static const std::string path = kiv::platform::nativePath(kiv::dbaseFile).string();
+    return secondsOf([] {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_file(path.c_str()));
+    });
+}
+
+// Runs `work` as the measured step and a plain parse of the same file, unmeasured, beside
+// each run, so that both see the same load of the machine; "ratio" is their quotient.
+template <typename Work> void againstPlainParse(benchmark::State& state, Work work) {
+    double workSeconds = 0;
+    double parseSeconds = 0;
+    for (auto _ : state) {
+        workSeconds += secondsOf(work);
+        state.PauseTiming();
+        parseSeconds += plainParseSeconds();
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = workSeconds / parseSeconds;
+    state.counters["plainParse_ms"] = 1000 * parseSeconds / static_cast<double>(state.iterations());
+}
+
+void plainParse(benchmark::State& state) {
+    for (auto _ : state)
+        plainParseSeconds();
+    state.counters["bytes"] = static_cast<double>(kiv::platform::fileSize(kiv::dbaseFile));
+}
+BENCHMARK(plainParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readDbaseFile(benchmark::State& state) {
+    againstPlainParse(state, [] {
+        kiv::DbaseTables tables;
+        kiv::gf_readDbaseFile(kiv::dbaseFile, tables);
+        benchmark::DoNotOptimize(tables.regcodeTable.size());
+    });
+}
+BENCHMARK(readDbaseFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readDbase(benchmark::State& state) {
+    const std::string unzipped = kiv::platform::readFile(kiv::dbaseFile).value_or("");
+    againstPlainParse(state, [&] {
+        kiv::gf_readDbase();
+        kiv::platform::writeFile(kiv::dbaseFile, unzipped); // for the plain parse: gf_readDbase removed it
+    });
+    state.counters["registrations"] = static_cast<double>(kiv::regcodeTable.size());
+}
+BENCHMARK(readDbase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kiv::test::Sandbox box;
+    kiv::gf_openLogFile();
+    kiv::platform::createDirectory("input");
+
+    const kiv::test::DbaseContent content = kiv::test::syntheticDbase(registrationCount);
+    box.writeFile(kiv::dbaseFile, withCrLf(kiv::test::dbaseXml(content))); // as the download writes it
+    const std::filesystem::path serverFolder = box.root() / "server";
+    kiv::test::writeDbaseZip(serverFolder, content);
+    kiv::test::StandinServer server(serverFolder);
+    kiv::test::ScopedEnvironment base(kiv::downloadBaseVariable, server.downloadBaseUrl());
+
+    benchmark::RunSpecifiedBenchmarks();
+    kiv::gf_closeLogFile();
+    benchmark::Shutdown();
+    return 0;
+}
