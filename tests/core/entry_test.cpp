@@ -3,6 +3,7 @@
 
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "support/dbase_writer.hpp"
 #include "support/program_process.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
@@ -56,6 +57,7 @@ private:
         const std::filesystem::path folder = box_.root() / "server";
         std::filesystem::create_directories(folder / "release");
         std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
+        test::writeDbaseZip(folder, test::demoDbase());
         return folder;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "support/dbase_writer.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
@@ -62,7 +63,7 @@ protected:
     }
 
     test::Sandbox box_;
-    // The download server offers the running version.
+    // The download server offers the running version and the demo's data base.
     std::filesystem::path serverFolder_ = makeServerFolder(box_.root() / "server");
     test::StandinServer server_{serverFolder_};
     test::ScopedEnvironment base_{downloadBaseVariable, server_.downloadBaseUrl()};
@@ -71,6 +72,7 @@ private:
     static std::filesystem::path makeServerFolder(const std::filesystem::path& folder) {
         std::filesystem::create_directories(folder / "release");
         std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
+        test::writeDbaseZip(folder, test::demoDbase());
         return folder;
     }
 };
@@ -131,6 +133,7 @@ TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
     const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
     storeParameters({});
     restarting = true;
+    dbaseRead = true;  // the first start of the process read it
     lf_startUpSKVN();
     EXPECT_EQ(stalled.takeConnections(), 0);
     EXPECT_TRUE(
