@@ -13,12 +13,17 @@
 
 namespace kiv {
 
+bool gf_appendNameValueElement(pugi::xml_node parent, const char* elementName, const std::string& name,
+                               const std::string& value) {
+    if (parent.type() != pugi::node_document && parent.type() != pugi::node_element) return false;
+    pugi::xml_node element = parent.append_child(elementName);
+    if (!element) return false;
+    return element.append_attribute("name").set_value(name.c_str()) &&
+           element.append_attribute("value").set_value(value.c_str());
+}
+
 bool lf_addMetaInfo(pugi::xml_node meta, const std::string& name, const std::string& value) {
-    if (meta.type() != pugi::node_document && meta.type() != pugi::node_element) return false;
-    pugi::xml_node info = meta.append_child("info");
-    if (!info) return false;
-    return info.append_attribute("name").set_value(name.c_str()) &&
-           info.append_attribute("value").set_value(value.c_str());
+    return gf_appendNameValueElement(meta, "info", name, value);
 }
 
 bool gf_writeMetaBlock(pugi::xml_node node) {

@@ -16,6 +16,10 @@
 
 namespace kiv {
 
+// Appends <elementName name="..." value="..." />; false when the parent cannot take it.
+bool gf_appendNameValueElement(pugi::xml_node parent, const char* elementName, const std::string& name,
+                               const std::string& value);
+
 bool gf_writeMetaBlock(pugi::xml_node node);
 bool lf_addMetaInfo(pugi::xml_node meta, const std::string& name, const std::string& value);
 

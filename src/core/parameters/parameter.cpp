@@ -1,6 +1,7 @@
 #include "core/parameters/parameter.hpp"
 
 #include "core/log.hpp"
+#include "core/xml_helpers.hpp"
 
 #include <fmt/format.h>
 
@@ -30,11 +31,7 @@ bool gf_addIntParameterNode(pugi::xml_node node, const std::string& key, std::in
 }
 
 bool gf_addStringParameterNode(pugi::xml_node node, const std::string& key, const std::string& value) {
-    if (node.type() != pugi::node_document && node.type() != pugi::node_element) return false;
-    pugi::xml_node element = node.append_child("parameter");
-    if (!element) return false;
-    return element.append_attribute("name").set_value(key.c_str()) &&
-           element.append_attribute("value").set_value(value.c_str());
+    return gf_appendNameValueElement(node, "parameter", key, value);
 }
 
 void ParameterControl::enableControl() const { platform::EnableWindow(window.load(), true); }
