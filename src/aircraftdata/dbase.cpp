@@ -28,7 +28,7 @@ AircraftCategory lf_modelCategory(const DbaseTables& tables, std::string_view mo
 std::vector<std::string> lf_privateShortRegcodes(const RegcodeTable& table) {
     std::vector<std::string> keys;
     for (std::size_t index = 0; index < table.size(); ++index) {
-        RegcodeEntry entry = table.entry(index);
+        RegcodeTableEntry entry = table.entry(index);
         if (entry.record.airline == privateAirline && entry.registration.size() <= privateRegcodeMaxLength)
             keys.push_back(std::move(entry.registration));
     }

@@ -39,9 +39,9 @@ template <typename Field> std::string lf_recordText(std::string_view registratio
 
 } // namespace
 
-RegcodeTable::RegcodeTable(std::initializer_list<RegcodeEntry> entries) {
+RegcodeTable::RegcodeTable(std::initializer_list<RegcodeTableEntry> entries) {
     reserve(entries.size());
-    for (const RegcodeEntry& entry : entries)
+    for (const RegcodeTableEntry& entry : entries)
         append(entry.registration, entry.record);
     indexAppended([](std::string_view) {});
 }
@@ -142,7 +142,7 @@ bool RegcodeTable::contains(std::string_view registration) const {
     return !slots_.empty() && slots_[slotOf(registration, lf_hash(registration))].entry != 0;
 }
 
-RegcodeEntry RegcodeTable::entry(std::size_t index) const {
+RegcodeTableEntry RegcodeTable::entry(std::size_t index) const {
     if (index >= indexed_) throw std::out_of_range("regcode table entry out of range");
     const Entry& stored = entries_[index];
     return {std::string(registrationOf(stored)), recordOf(stored)};

@@ -27,7 +27,7 @@ struct RegcodeRecord {
     friend bool operator==(const RegcodeRecord&, const RegcodeRecord&) = default;
 };
 
-struct RegcodeEntry {
+struct RegcodeTableEntry {
     std::string registration;
     RegcodeRecord record;
 };
@@ -42,7 +42,7 @@ struct RegcodeEntry {
 class RegcodeTable {
 public:
     RegcodeTable() = default;
-    RegcodeTable(std::initializer_list<RegcodeEntry> entries); // the first of a registration counts
+    RegcodeTable(std::initializer_list<RegcodeTableEntry> entries); // the first of a registration counts
 
     // Room for `count` entries without growing.
     void reserve(std::size_t count);
@@ -65,7 +65,7 @@ public:
     std::size_t size() const { return indexed_; }
     bool empty() const { return indexed_ == 0; }
     // Entry `index` of those added, in the order they were added.
-    RegcodeEntry entry(std::size_t index) const;
+    RegcodeTableEntry entry(std::size_t index) const;
 
 private:
     // Where the texts of one entry lie in the buffer: registration, airline, model and
