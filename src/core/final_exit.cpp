@@ -1,5 +1,6 @@
 #include "core/final_exit.hpp"
 
+#include "aircraftdata/livery_list_file.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
@@ -109,6 +110,7 @@ void lf_resetTimeShift() {
 
 void lf_resetRunTimeState() {
     gf_clearError();
+    if (liveryTablesResetRequested.exchange(false)) gf_clearLiveryTables();
     trafficReader.dataTime = 0;
     if (exitCode.load() == ExitCode::restart) {
         for (BoolParameter* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {

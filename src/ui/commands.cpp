@@ -29,6 +29,7 @@ std::atomic<bool> flushStaticRequested{false};
 std::atomic<bool> reevaluateRequested{false};
 std::atomic<bool> ptOnlyChanged{false};
 std::atomic<bool> parkingRunning{false};
+std::atomic<bool> liveryTablesResetRequested{false};
 
 namespace {
 
@@ -44,6 +45,8 @@ void scanChanged(bool on, std::string_view what) {
     if (!on) {
         gf_clearStatus();
     } else if (firstSimConnectPending) {
+        // The restart empties the livery tables once nothing uses them any more.
+        if (what == "liveries") liveryTablesResetRequested = true;
         gf_showStatus(fmt::format("Your {} will be scanned", what), true);
         gf_requestExit(ExitCode::restartIpp, 2);
     } else if (what == "liveries") {

@@ -15,6 +15,9 @@ extern std::atomic<bool> flushStaticRequested;
 extern std::atomic<bool> reevaluateRequested;
 // The new RT_PARKTRAFFIC_ONLY value, for the next parking adjustment.
 extern std::atomic<bool> ptOnlyChanged;
+// A new livery scan was asked for: the restart empties the livery tables so that the next
+// start-up scans and builds them anew.
+extern std::atomic<bool> liveryTablesResetRequested;
 // A parking calculation or adjustment is running.
 extern std::atomic<bool> parkingRunning;
 

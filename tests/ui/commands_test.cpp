@@ -1,3 +1,4 @@
+#include "aircraftdata/livery_list_file.hpp"
 #include "ui/commands.hpp"
 
 #include "airfields/parking/parking_state.hpp"
@@ -122,6 +123,7 @@ TEST_F(CommandsTest, ASwitchedOnScanRestartsOrWaitsForTheNextStart) {
         SCOPED_TRACE(c.scan->key);
         setCheck(*c.scan, false);
         firstSimConnectPending = true;
+        liveryIndexBuilt = true;
         ASSERT_TRUE(click(*c.scan));
         EXPECT_TRUE(c.scan->current.load());
         EXPECT_EQ(test::savedParameter(c.scan->key), "true");
@@ -129,6 +131,9 @@ TEST_F(CommandsTest, ASwitchedOnScanRestartsOrWaitsForTheNextStart) {
         ASSERT_TRUE(standIn_->waitFor(WM_APP_START_WORKER, ++restarts)) << test::logText();
         EXPECT_EQ(test::countLogLines("Exiting: RESTART_IPP"), restarts);
         EXPECT_TRUE(c.scan->current.load()); // code 3 keeps the scans
+        // Only a new livery scan empties the livery tables, during the restart.
+        EXPECT_EQ(liveryIndexBuilt.load(), c.scan != &SCAN_LIVERIES);
+        EXPECT_FALSE(liveryTablesResetRequested.load());
 
         ASSERT_TRUE(click(*c.scan)); // off
         EXPECT_EQ(infoText(), "");
