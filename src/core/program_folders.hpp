@@ -33,6 +33,16 @@ inline constexpr std::string_view myParkAirportsFile = "airports\\my_park_airpor
 inline constexpr std::string_view airportsTableFile = "input\\airports_p3d.xml";
 inline constexpr std::string_view airportsScanLogFile = "output\\info\\AirportsScanLog.txt";
 
+// Report files of the livery scan, removed before each scan.
+inline constexpr std::string_view noFltsimFile = "output\\info\\AircraftCfgWithNoFltsimSection.txt";
+inline constexpr std::string_view liveriesSkippedOnPriorityFile = "output\\info\\LiveriesSkippedOnPriority.txt";
+inline constexpr std::string_view inlineRegcodesFile = "output\\errors\\InlineRegcodes.txt";
+inline constexpr std::string_view invalidAirlinesFile = "output\\errors\\InvalidAirlineCodes.txt";
+inline constexpr std::string_view invalidModelsFile = "output\\errors\\InvalidAircraftCodes.txt";
+inline constexpr std::string_view modelFixesFile = "output\\errors\\Fixes.txt";
+inline constexpr std::string_view invalidCfgFilesFile = "output\\errors\\InvalidAircraftCfgFiles.txt";
+inline constexpr std::string_view incompleteSectionsFile = "output\\errors\\IncompleFltsimSections.txt";
+
 // The data folder's name below the roaming application-data folder, and its settings file.
 inline constexpr std::string_view dataFolderName = "SKVN_P3D";
 inline constexpr std::string_view parametersFileName = "parameters.xml";

@@ -3,6 +3,7 @@
 #include "platform/path.hpp"
 #include "support/sandbox.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace kiv::platform {
@@ -153,6 +154,27 @@ TEST(FileLayer, AWalkReportsAFolderItCannotRead) {
     std::filesystem::remove_all(box.program() / "root" / "gone");
     box.writeFile("root\\gone", "now a file");
     EXPECT_THROW(walk.next(entry), FileSystemError);
+}
+
+TEST(FileLayer, ListingsTypeLinksByTheirTargetAndWalksDoNotFollowThem) {
+    Sandbox box;
+    box.writeFile("root\\target\\x.cfg", "x");
+    const std::filesystem::path root = box.program() / "root";
+    std::filesystem::create_directory_symlink("target", root / "folder link");
+    std::filesystem::create_symlink("target\\x.cfg", root / "broken link");
+    std::filesystem::create_symlink("loop", root / "loop");
+    std::filesystem::create_symlink("target/x.cfg", root / "file link");
+
+    std::vector<std::string> listed;
+    for (const FolderEntry& entry : listFolder("root"))
+        listed.push_back(fmt::format("{} {}", entry.name, static_cast<int>(entry.type)));
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken link 0", "file link 1", "folder link 2", "loop 3", "target 2"}));
+
+    std::vector<std::string> walked;
+    TreeWalk walk("root");
+    for (FolderEntry entry; walk.next(entry);) walked.push_back(entry.path);
+    EXPECT_EQ(walked, (std::vector<std::string>{"root\\broken link", "root\\file link", "root\\folder link",
+                                                "root\\loop", "root\\target", "root\\target\\x.cfg"}));
 }
 
 TEST(FileLayer, TheRoamingFolderLiesOnTheMachine) {

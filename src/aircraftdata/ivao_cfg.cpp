@@ -1,0 +1,175 @@
+// The aircraft.cfg files of the IVAO network's AI packages. The type is the package
+// folder's name and every title starts with it, followed by the airline code:
+//
+//   ...\IVAO_MTL\IVAO_B738w\aircraft.cfg
+//   [fltsim.0]
+//   title=B738 DLH Lufthansa
+//   sim=B738
+//   model=
+//   texture=DLH
+//
+// The files carry no usable atc_model and no parking codes.
+
+#include "aircraftdata/aircraft_cfg.hpp"
+#include "aircraftdata/aircraft_cfg_parts.hpp"
+#include "aircraftdata/cfg_keys.hpp"
+#include "aircraftdata/dbase.hpp"
+#include "aircraftdata/scan_reports.hpp"
+#include "platform/files.hpp"
+
+#include <array>
+#include <cstddef>
+#include <fmt/format.h>
+#include <optional>
+#include <regex>
+#include <utility>
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view genericAirline = "ZZZ";
+constexpr std::size_t airlineCodeLength = 3;
+
+// Folder names of types whose code is the name shortened by a number of characters.
+constexpr std::array<std::pair<std::string_view, std::size_t>, 9> shortenedTypeFolders{{
+    {"B744F", 1},
+    {"T154M", 1},
+    {"T154B2", 2},
+    {"GLID_SH", 3},
+    {"GLID_A13", 4},
+    {"GLID_A25", 4},
+    {"GLID_KA6", 4},
+    {"GLID_KA8", 4},
+    {"GLID_L13", 4},
+}};
+
+std::string lf_typeOfFolderName(std::string name) {
+    if (!name.empty() && name.back() == 'w') {
+        name.pop_back();
+        return name;
+    }
+    for (const auto& [folder, cut] : shortenedTypeFolders)
+        if (name == folder) {
+            name.resize(name.size() - cut);
+            break;
+        }
+    return name;
+}
+
+bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// The airline code of a title that begins with the model code (case ignored), optional
+// blanks and three word characters: a whole-title match of model + \s*(\w\w\w).*$ with the
+// model code taken as it is written.
+std::optional<std::string> lf_airlineInTitle(std::string_view title, std::string_view model) {
+    if (title.size() < model.size() || !equalsIgnoringCase(title.substr(0, model.size()), model))
+        return std::nullopt;
+    std::size_t pos = model.size();
+    while (pos < title.size() && lf_isBlank(title[pos]))
+        ++pos;
+    if (title.size() - pos < airlineCodeLength) return std::nullopt;
+    const std::string_view code = title.substr(pos, airlineCodeLength);
+    for (const char c : code)
+        if (!isWordCharacter(c)) return std::nullopt;
+    if (title.substr(pos + airlineCodeLength).find_first_of("\n\r") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(code);
+}
+
+// The airline of a title without one, from its registration; empty (reported) when none.
+std::string lf_airlineOfRegistration(const FltsimKeys& keys, std::string_view folder,
+                                     std::string_view header) {
+    if (keys.atcId.empty()) {
+        lf_reportSectionError(
+            fmt::format("{} {} misses airlinecode in title: {}, and no regcode", folder, header, keys.title));
+        return {};
+    }
+    if (const std::optional<RegcodeRecord> record = gf_findRegcodeRecord(keys.atcId)) return record->airline;
+    lf_reportSectionError(fmt::format("{} {} misses airlinecode in title: {}, and regcode unknown{}", folder,
+                                      header, keys.title, keys.atcId));
+    return {};
+}
+
+} // namespace
+
+std::string lf_ivaoModelFromPath(std::string_view path) {
+    static const std::regex typeFolder(R"(.+\\IVAO_MTL\\IVAO_(\w+)\\aircraft.cfg$)",
+                                       std::regex_constants::ECMAScript | std::regex_constants::icase);
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_match(path.begin(), path.end(), match, typeFolder)) {
+        lf_reportInvalidModel("  ", path);
+        return {};
+    }
+    return lf_checkModelCode(lf_typeOfFolderName(match.str(1)), path);
+}
+
+LiveryData lf_procesIvaoSection(std::int32_t priority, std::vector<std::string>& lines,
+                                const std::string& model, std::string_view path, std::string_view folder,
+                                CfgFolderListing* listing) {
+    if (lines.empty()) return {};
+    const std::string& header = lines.front();
+    FltsimKeys keys;
+    if (!lf_readFltsimKeys(CfgVariant::ivao, lines, path, folder, keys)) return {};
+    std::optional<CfgFolderListing> own;
+    if (listing == nullptr) listing = &own.emplace(std::string(folder));
+    if (!lf_sectionFilesExist(CfgVariant::ivao, keys, folder, header, *listing)) return {};
+    if (keys.title.empty()) {
+        lf_reportSectionError(fmt::format("{} {} misses title", folder, header));
+        return {};
+    }
+    if (gf_isDontUseTitle(keys.title)) return {};
+    if (std::optional<std::string> code = lf_airlineInTitle(keys.title, model)) {
+        if (!lf_isIcaoAirline(*code)) {
+            lf_reportInvalidAirline(*code, path, header);
+            return {};
+        }
+        keys.airline = std::move(*code);
+        if (keys.airline == genericAirline) keys.atcId.clear();
+    } else {
+        keys.airline = lf_airlineOfRegistration(keys, folder, header);
+        if (keys.airline.empty()) return {};
+    }
+    const std::string title = keys.title;
+    LiveryData livery = LiveryData::fromScan(priority, std::move(keys.airline), model, true,
+                                             std::move(keys.title), std::move(keys.atcId));
+    if (livery.title.empty())
+        lf_reportSectionError(fmt::format("{} {} title already exists: {}", folder, header, title));
+    return livery;
+}
+
+namespace {
+
+Liveries lf_readIvaoFile(std::int32_t priority, const std::string& path) {
+    Liveries liveries;
+    const std::string model = lf_ivaoModelFromPath(path);
+    if (model.empty() || !platform::exists(path)) return liveries;
+    const std::string folder = lf_cfgFolder(path);
+    std::vector<std::string> lines;
+    if (!lf_readCfgLines(CfgVariant::ivao, path, lines)) return liveries;
+    CfgFolderListing listing(folder);
+    lf_gatherSections(CfgVariant::ivao, lines, [&](std::vector<std::string>& section) {
+        LiveryData livery = lf_procesIvaoSection(priority, section, model, path, folder, &listing);
+        if (!livery.airline.empty()) liveries.push_back(std::move(livery));
+    });
+    return liveries;
+}
+
+} // namespace
+
+Liveries lf_searchIvaoLiveriesinFile(std::int32_t priority, const std::string& path) {
+    const WorkerSlotRelease release;
+    return lf_readIvaoFile(priority, path);
+}
+
+} // namespace kiv
