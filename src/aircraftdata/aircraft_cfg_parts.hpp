@@ -3,6 +3,7 @@
 
 #include "aircraftdata/aircraft_cfg.hpp"
 #include "aircraftdata/cfg_folder_listing.hpp"
+#include "aircraftdata/regcode_files.hpp"
 
 #include <functional>
 #include <optional>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace kiv {
-
-// Declared in regcode_files.hpp, which cannot be included beside dbase.hpp (both headers
-// define a kiv::RegcodeEntry of their own).
-bool gf_isDontUseTitle(const std::string& title);
 
 enum class CfgVariant { ordinary, ivao };
 

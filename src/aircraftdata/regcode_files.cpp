@@ -92,9 +92,11 @@ bool gf_isDontUseTitle(std::string_view title) {
     return dontUseTitleSet.contains(title);
 }
 
-void gf_clearDontUseTitles() {
-    dontUseTitles.clear();
-    dontUseTitleSet.clear();
+void gf_clearDontUseTitles() { gf_setDontUseTitles({}); }
+
+void gf_setDontUseTitles(std::vector<std::string> titles) {
+    dontUseTitles = std::move(titles);
+    dontUseTitleSet = TextSet(dontUseTitles.begin(), dontUseTitles.end());
 }
 
 void lf_readAigDontUseTitles(std::string_view path) {
@@ -120,7 +122,7 @@ void lf_readDontUseTitles() {
     else
         gf_logMarked(fmt::format("reading {} failed?", aigRegcodesFile));
     lf_readMyDontUseTitles();
-    dontUseTitleSet = TextSet(dontUseTitles.begin(), dontUseTitles.end());
+    gf_setDontUseTitles(std::move(dontUseTitles));
 }
 
 void lf_addInlineRegcodes() {

@@ -10,6 +10,8 @@
 
 #include "aircraftdata/text_tables.hpp"
 
+#include "core/program_folders.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,6 @@ namespace kiv {
 
 inline constexpr std::string_view aigRegcodesArchive = "AIG-regcodes.zip";
 inline constexpr std::string_view aigRegcodesFile = "input\\AIG-regcodes.xml";
-inline constexpr std::string_view inlineRegcodesFile = "output\\errors\\InlineRegcodes.txt";
 inline constexpr std::string_view offlineRegcodesFile = "output\\info\\OfflineRegcodes.txt";
 
 // One entry of a registration file: a title and its registrations (none: do not use it).
@@ -44,6 +45,8 @@ extern std::vector<std::string> offlineRegcodeLines;
 bool gf_isDontUseTitle(std::string_view title);
 // Empties dontUseTitles and its lookup set (the scan does it when it ends).
 void gf_clearDontUseTitles();
+// Replaces dontUseTitles and its lookup set.
+void gf_setDontUseTitles(std::vector<std::string> titles);
 
 // Fills dontUseTitles before a scan: downloads AIG-regcodes.xml, then the user's files.
 void lf_readDontUseTitles();

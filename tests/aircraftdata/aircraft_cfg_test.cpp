@@ -97,7 +97,7 @@ TEST_F(AircraftCfg, LiverySectionRules) {
         spec.extraLines = std::move(extra);
         return spec;
     };
-    dontUseTitles = {"Do not use me"};
+    gf_setDontUseTitles({"Do not use me"});
     const std::vector<Case> cases = {
         {"parking codes give the airline, DLHC is DLH",
          "A320",

@@ -72,7 +72,7 @@ TEST_F(IvaoCfg, AirlineFromTheTitle) {
     FltsimSpec bracket = ivao("B738 DLH [old]");
     FltsimSpec twoTitles = ivao("B738 DLH two titles");
     twoTitles.extraLines = {"title=B738 DLH other"};
-    dontUseTitles = {"B738 DLH not used"};
+    gf_setDontUseTitles({"B738 DLH not used"});
     const std::vector<Case> cases = {
         {ivao("B738 DLH Lufthansa", "D-AIZA"), "DLH B738 [B738 DLH Lufthansa] D-AIZA pax p4"},
         {ivao("B738KLM"), "KLM B738 [B738KLM] - pax p4"},

@@ -78,7 +78,7 @@ protected:
     ~LiveryScanTest() override {
         EXPECT_EQ(runningScanWorkers.load(), 0) << "every task gives its slot back exactly once";
         seenLiveryTitles.clear();
-        dontUseTitles.clear();
+        gf_clearDontUseTitles();
         scannedLiveries.clear();
         clearReports();
         gf_closeLogFile();
