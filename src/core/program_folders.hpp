@@ -42,6 +42,8 @@ inline constexpr std::string_view invalidModelsFile = "output\\errors\\InvalidAi
 inline constexpr std::string_view modelFixesFile = "output\\errors\\Fixes.txt";
 inline constexpr std::string_view invalidCfgFilesFile = "output\\errors\\InvalidAircraftCfgFiles.txt";
 inline constexpr std::string_view incompleteSectionsFile = "output\\errors\\IncompleFltsimSections.txt";
+// The data base's corrections of scanned liveries.
+inline constexpr std::string_view airlineModelConversionsFile = "output\\info\\AirlineModelConversions.txt";
 
 // The data folder's name below the roaming application-data folder, and its settings file.
 inline constexpr std::string_view dataFolderName = "SKVN_P3D";

@@ -1,6 +1,7 @@
 #include "core/startup.hpp"
 
 #include "aircraftdata/dbase.hpp"
+#include "aircraftdata/livery_scan.hpp"
 #include "core/exceptions.hpp"
 #include "core/exit_request.hpp"
 #include "core/folders.hpp"
@@ -198,7 +199,7 @@ void lf_startUpSKVN() {
         const std::int64_t elapsed = static_cast<std::int32_t>(platform::utcSeconds() - LAST_EPOCH_TIME.current);
         gf_resetWorkerSlots();
         requireLiveryList();
-        skipStep("scanning or loading the liveries");
+        gf_scanLiveries();
         if (gf_exitRequested()) return;
         if (SCAN_AIRPORTS.current) {
             mainWindow.simaddonCount = 0;

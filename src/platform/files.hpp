@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,7 +72,9 @@ std::vector<FolderEntry> listFolder(std::string_view folder);
 
 // A depth-first walk below a folder, in the order recursive_directory_iterator gives on
 // NTFS: a folder's entries sorted by name, a sub-folder descended into right after it
-// was delivered. The root is resolved once; below it the walk is native.
+// was delivered. The root is resolved once; below it the walk is native. A few threads of
+// the walk read the listings of the sub-folders ahead, so that a large tree is not listed
+// folder after folder; a folder's listing is its state when that thread read it.
 class TreeWalk {
 public:
     explicit TreeWalk(std::string_view root);  // raises "directory_iterator" when the root cannot be read
@@ -89,7 +92,12 @@ public:
 
 private:
     struct Level;
+    class ReadAhead;
+    // Asks for the listings of the sub-folders among the next entries of the deepest level.
+    void requestAhead();
+
     std::vector<Level> levels_;
+    std::unique_ptr<ReadAhead> readAhead_;
     bool descendPending_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "support/ai_library.hpp"
 #include "support/dbase_writer.hpp"
 #include "support/program_process.hpp"
 #include "support/program_window.hpp"
@@ -36,6 +37,7 @@ protected:
         std::ofstream(box_.machine() / "registry.ini")
             << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
                "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
+        test::writeSmallAiLibrary();
     }
 
     std::unique_ptr<test::ProgramProcess> start(const std::string& outputName = "output.txt") const {
@@ -77,17 +79,22 @@ TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
             R"(^\w{3} \w{3} \d\d \d\d:\d\d:\d\d \d{4} \(utc\) SKVN_P3D version 10\.9\.8 for Prepar3D v5/v6\n)")))
         << log;
     EXPECT_TRUE(platform::isRegularFile(gf_parametersFilePath()));
+    // The livery scan removes output\errors, and a scan without errors leaves it away.
     for (const std::string_view folder : createdFolders)
-        EXPECT_TRUE(platform::isDirectory(folder)) << folder;
+        EXPECT_EQ(platform::isDirectory(folder), folder != outputErrorsFolder) << folder;
     EXPECT_EQ(box_.readFile("RealTraffic.lic"), box_.readFile(appCredential));
     EXPECT_TRUE(logHasLine(fmt::format("copied your \"{}\" to here", appCredential)));
     EXPECT_TRUE(logHasLine(fmt::format("Your RealTraffic license was taken from \"{}\"", appCredential)));
     EXPECT_EQ(log.find("k3y-0f-the-app"), std::string::npos);
     EXPECT_TRUE(logHasLine("P3Dv5detected"));
     EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
-    for (const char* step : {"reading the airport table", "scanning or loading the liveries",
-                             "scanning the add-on airports", "reading the park airports"})
+    for (const char* step :
+         {"reading the airport table", "scanning the add-on airports", "reading the park airports"})
         EXPECT_TRUE(logHasLine(fmt::format("start-up: {} is not available yet, skipped", step))) << step;
+    // The first run scans the user's AI aircraft into the livery list and loads it.
+    EXPECT_TRUE(logHasLine("2 liveries in output\\LiveriesScanned.xml"));
+    EXPECT_TRUE(logHasLine("2 liveries read from output\\LiveriesScanned.xml"));
+    EXPECT_TRUE(platform::isRegularFile(liveriesScannedFile));
     EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
 
     program->sendSignal(SIGTERM);
@@ -96,6 +103,7 @@ TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
     EXPECT_TRUE(logHasLine("User closed SKVN_P3D"));
     EXPECT_EQ(test::savedParameter("SIM_INSTALL_PATH"), "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
     EXPECT_EQ(test::savedParameter("PROGRAM_VERSION"), "10.9.8");
+    EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), "false");
 }
 
 TEST_F(ProgramTest, WithoutACredentialTheTemplateIsWrittenAndTheErrorShown) {

@@ -1,5 +1,6 @@
 #include "core/startup.hpp"
 
+#include "aircraftdata/livery_list_file.hpp"
 #include "core/downloader.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
@@ -8,7 +9,9 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "support/ai_library.hpp"
 #include "support/dbase_writer.hpp"
+#include "support/livery_files.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
@@ -40,13 +43,15 @@ platform::WindowSnapshot control(const ParameterControl& parameter) {
 }
 
 // An installed program folder with a credential, a simulator install path in
-// parameters.xml and an unreachable download server; the main window lives on the test
-// thread, on which the worker runs too unless a test starts it elsewhere.
+// parameters.xml, a small AI library that the automatic livery scan finds and a download
+// server with the demo's data base; the main window lives on the test thread, on which the
+// worker runs too unless a test starts it elsewhere.
 class StartUpTest : public ::testing::Test {
 protected:
     StartUpTest() {
         for (const char* folder : {"docs", "input"})
             platform::createDirectory(folder);
+        test::writeSmallAiLibrary();
         box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
         gf_openLogFile();
         test::createMainWindow();
@@ -95,16 +100,30 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_EQ(statusText(true), "");
     const std::string log = test::logText();
     std::size_t at = 0;
-    for (const char* step :
-         {"reading the airport table", "scanning or loading the liveries", "scanning the add-on airports",
-          "reading the park airports", "applying the destination from the airport table",
-          "the automatic traffic radius", "the session with the simulator and RealTraffic"}) {
-        SCOPED_TRACE(step);
-        at = log.find(fmt::format("\nstart-up: {} is not available yet, skipped\n", step), at);
+    const auto skipped = [](std::string_view step) {
+        return fmt::format("start-up: {} is not available yet, skipped", step);
+    };
+    // The first start scans the AI library, writes the list and builds the tables from it.
+    for (const std::string& line :
+         {skipped("reading the airport table"),
+          std::string(
+              "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"),
+          std::string("2 liveries in output\\LiveriesScanned.xml"), std::string("No errors"),
+          std::string("2 liveries read from output\\LiveriesScanned.xml"),
+          skipped("scanning the add-on airports"), skipped("reading the park airports"),
+          skipped("applying the destination from the airport table"), skipped("the automatic traffic radius"),
+          skipped("the session with the simulator and RealTraffic")}) {
+        SCOPED_TRACE(line);
+        at = log.find(fmt::format("\n{}\n", line), at);
         EXPECT_NE(at, std::string::npos) << log;
     }
+    EXPECT_TRUE(liveryIndexBuilt);
+    EXPECT_FALSE(SCAN_LIVERIES.current);
+    EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), "false");
+    EXPECT_FALSE(control(SCAN_LIVERIES).checked);
+    // The scan removes output\errors, and a scan without errors leaves it away.
     for (const std::string_view folder : createdFolders)
-        EXPECT_TRUE(platform::isDirectory(folder)) << folder;
+        EXPECT_EQ(platform::isDirectory(folder), folder != outputErrorsFolder) << folder;
     EXPECT_TRUE(platform::isDirectory(gf_flightPlanFolder()));
     EXPECT_EQ(test::savedParameter("PROGRAM_INSTALL_PATH"), platform::currentFolder());
     EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
@@ -131,15 +150,20 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
 TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
     test::StalledServer stalled;
     const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
-    storeParameters({});
+    storeParameters({{"SCAN_LIVERIES", "false"}});
     restarting = true;
     dbaseRead = true;  // the first start of the process read it
+    box_.writeFile(liveriesScannedFile, test::liveriesScannedXml({{"KLM", "B738", "KLM 737", "", false}}));
+    liveryIndexBuilt = true;  // and built the livery tables
     lf_startUpSKVN();
     EXPECT_EQ(stalled.takeConnections(), 0);
+    EXPECT_TRUE(logHasLine("Processing scanned liveries skipped; already done in previous start-up"));
     EXPECT_TRUE(
         logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
 }
 
+// A missing list turns the scan on (saved), and the scan runs at once; after a successful
+// scan the option is off again.
 TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {
     struct Case {
         const char* what;
@@ -153,23 +177,37 @@ TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {
         {"present", true, false, false},
     };
     const std::string message = "File output\\LiveriesScanned.xml is gone, rescan liveries";
+    const std::string scanStart =
+        "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++";
     std::size_t messages = 0;
+    std::size_t scans = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::createDirectories("output");
         if (c.listExists) {
-            box_.writeFile("output\\LiveriesScanned.xml", "<liveries/>");
+            box_.writeFile(liveriesScannedFile,
+                           test::liveriesScannedXml({{"KLM", "B738", "KLM 737", "", false}}));
         } else {
-            platform::remove("output\\LiveriesScanned.xml");
+            platform::remove(liveriesScannedFile);
         }
         storeParameters({{"SCAN_LIVERIES", c.scanBefore ? "true" : "false"}});
         lf_startUpSKVN();
         if (c.message) ++messages;
+        if (c.scanBefore || c.message) ++scans;
         EXPECT_EQ(test::countLogLines(message), messages);
-        const bool scanAfter = c.scanBefore || c.message;
-        EXPECT_EQ(SCAN_LIVERIES.current.load(), scanAfter);
-        EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), scanAfter ? "true" : "false");
-        EXPECT_EQ(control(SCAN_LIVERIES).checked, scanAfter);
+        // The option is saved on before the scan starts.
+        const std::string log = test::logText();
+        if (c.message) {
+            const std::size_t shown = log.rfind(message);
+            const std::size_t saved = log.find("\nSCAN_LIVERIES=true\n", shown);
+            EXPECT_LT(saved, log.find(scanStart, shown)) << log;
+        }
+        EXPECT_EQ(test::countLogLines(scanStart), scans);
+        EXPECT_TRUE(platform::exists(liveriesScannedFile));
+        EXPECT_FALSE(SCAN_LIVERIES.current.load());
+        EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), "false");
+        EXPECT_FALSE(control(SCAN_LIVERIES).checked);
+        EXPECT_EQ(statusText(true), "");
     }
 }
 

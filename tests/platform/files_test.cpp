@@ -2,6 +2,7 @@
 #include "platform/machine.hpp"
 #include "platform/path.hpp"
 #include "support/sandbox.hpp"
+#include "support/unreadable_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -143,17 +144,64 @@ TEST(FileLayer, ListsAndWalksInNtfsOrder) {
     EXPECT_THROW(TreeWalk("no such folder"), FileSystemError);
 }
 
-TEST(FileLayer, AWalkReportsAFolderItCannotRead) {
+// A folder that cannot be read raises when the walk descends into it, not before (the
+// entries before it are delivered) and not at all when the walk does not descend.
+TEST(FileLayer, AWalkReportsAFolderItCannotReadWhenItDescends) {
     Sandbox box;
-    box.writeFile("root\\gone\\x.cfg", "x");
+    for (const char* name : {"root\\a\\x.cfg", "root\\locked\\x.cfg", "root\\z.cfg"})
+        box.writeFile(name, "x");
+    test::UnreadableFolder locked(box.program() / "root" / "locked");
+    if (!locked.locked()) GTEST_SKIP() << "this machine lets the test read every folder";
+    for (const bool descend : {true, false}) {
+        SCOPED_TRACE(descend);
+        TreeWalk walk("root");
+        std::vector<std::string> walked;
+        FolderEntry entry;
+        try {
+            while (walk.next(entry)) {
+                walked.push_back(entry.path);
+                if (entry.name == "locked" && !descend) walk.skipChildren();
+            }
+            walked.push_back("end");
+        } catch (const FileSystemError& e) {
+            walked.push_back(e.what());
+        }
+        std::vector<std::string> expected = {"root\\a", "root\\a\\x.cfg", "root\\locked"};
+        if (descend)
+            expected.push_back("directory_iterator: Permission denied: \"root\\locked\"");
+        else
+            expected.insert(expected.end(), {"root\\z.cfg", "end"});
+        EXPECT_EQ(walked, expected);
+    }
+}
+
+// The walk of a tree wider and deeper than its read-ahead reaches gives the same entries in
+// the same order as listing folder after folder, also where it does not descend.
+TEST(FileLayer, AWideTreeIsWalkedInListingOrder) {
+    Sandbox box;
+    for (int group = 0; group < 3; ++group)
+        for (int folder = 0; folder < 70; ++folder)
+            for (const char* leaf : {"a\\f.cfg", "B\\g.cfg", "c.txt"})
+                box.writeFile(fmt::format("root\\G{}\\F{:02}\\{}", group, folder, leaf), "x");
+    const auto skipped = [](const FolderEntry& entry) { return entry.name == "B" || entry.name == "F13"; };
+    std::vector<std::string> expected;
+    const auto listAll = [&](const auto& self, const std::string& folder) -> void {
+        for (const FolderEntry& entry : listFolder(folder)) {
+            expected.push_back(entry.path);
+            if (entry.type == FileType::directory && !skipped(entry)) self(self, entry.path);
+        }
+    };
+    listAll(listAll, "root");
+
+    std::vector<std::string> walked;
     TreeWalk walk("root");
-    FolderEntry entry;
-    ASSERT_TRUE(walk.next(entry));
-    ASSERT_EQ(entry.name, "gone");
-    // The folder turns into a file between the listing and the descent.
-    std::filesystem::remove_all(box.program() / "root" / "gone");
-    box.writeFile("root\\gone", "now a file");
-    EXPECT_THROW(walk.next(entry), FileSystemError);
+    for (FolderEntry entry; walk.next(entry);) {
+        walked.push_back(entry.path);
+        if (skipped(entry)) walk.skipChildren();
+    }
+    // The groups, their folders, and a, a\f.cfg, B and c.txt of every folder but F13.
+    EXPECT_EQ(walked.size(), 3u + 3 * 70 + 3 * 69 * 4);
+    EXPECT_EQ(walked, expected);
 }
 
 TEST(FileLayer, ListingsTypeLinksByTheirTargetAndWalksDoNotFollowThem) {
