@@ -61,6 +61,7 @@ void readSectionKey(std::string_view line, AddOnCfgSection& section, bool& pathS
     const std::string value = gf_trim(line.substr(equals + 1));
     if (equalsIgnoringCase(key, "path") && !pathSeen) {
         section.path = value;
+        section.pathText = line.substr(equals + 1);
         pathSeen = true;
     } else if (equalsIgnoringCase(key, "active")) {
         section.active = !equalsIgnoringCase(value, "false");
@@ -92,21 +93,17 @@ std::string trimmedText(pugi::xml_node element) {
     return gf_trim(element.text().get());
 }
 
-void logAddOnReadingFailure(const std::exception& e) {
-    gf_logMarked(fmt::format("sys error exception {} in {}, no AI add-on packages found", e.what(),
-                             "lf_readP3DAddOnsAircraft"));
-}
-
 // The user's add-ons.cfg: its active packages are explored in file order.
-void readAddOnsCfg(const std::string& path, std::vector<std::string>& folders) {
+void readAddOnsCfg(std::vector<std::string>& folders) {
     try {
+        const std::string path = lf_userAddOnsCfgPath(gf_getP3dMajorVersion());
         gf_log(fmt::format("\nReading {} for AI add-on packages...", path));
         const std::size_t sizeBefore = folders.size();
         std::vector<std::string> lines;
         if (readRegistrationFile(path, lines)) {
             const std::vector<AddOnCfgSection> packages = lf_readCfgSections(lines, "Package");
             for (const AddOnCfgSection& package : packages)
-                if (!package.path.empty()) gf_log(fmt::format("path found:{}", package.path));
+                if (!package.path.empty()) gf_log(fmt::format("path found:{}", package.pathText));
             for (const AddOnCfgSection& package : packages) {
                 if (package.path.empty()) continue;
                 if (!package.active)
@@ -118,7 +115,8 @@ void readAddOnsCfg(const std::string& path, std::vector<std::string>& folders) {
         const auto found = static_cast<int>(folders.size() - sizeBefore);
         gf_log(fmt::format("{} AI add-on package{} found", found, gf_pluralSuffix(found)));
     } catch (const std::exception& e) {
-        logAddOnReadingFailure(e);
+        gf_logMarked(fmt::format("sys error exception {} in {}, no AI add-on packages found", e.what(),
+                                 "lf_readP3DAddOnsAircraft"));
     }
 }
 
@@ -133,14 +131,7 @@ std::string lf_simObjectsCfgPath(std::string_view version) {
 }
 
 void lf_readP3DAddOnsAircraft(std::vector<std::string>& folders) {
-    std::string version;
-    try {
-        version = gf_getP3dMajorVersion();
-    } catch (const std::exception& e) {
-        logAddOnReadingFailure(e);
-        return;
-    }
-    readAddOnsCfg(lf_userAddOnsCfgPath(version), folders);
+    readAddOnsCfg(folders);
 }
 
 void lf_readP3DSimObjectsCfg(std::vector<std::string>& folders) {
@@ -167,7 +158,7 @@ std::vector<AddOnCfgSection> lf_readCfgSections(const std::vector<std::string>& 
             pathSeen = false;
             if (inSection) sections.emplace_back();
         } else if (inSection) {
-            readSectionKey(trimmed, sections.back(), pathSeen);
+            readSectionKey(line, sections.back(), pathSeen);
         }
     }
     return sections;

@@ -54,8 +54,9 @@ void lf_readP3DSimObjectsCfg(std::vector<std::string>& folders);
 //   ACTIVE=true                                   Path=D:\AI Library\SimObjects
 //   REQUIRED=false                                Active=True
 struct AddOnCfgSection {
-    std::string path;   // the PATH key's value, trimmed; empty when the section has none
-    bool active = true; // false when the section says ACTIVE=false
+    std::string path;     // the PATH key's value, trimmed; empty when the section has none
+    std::string pathText; // the same value as written, for the log
+    bool active = true;   // false when the section says ACTIVE=false
 };
 
 // The sections of the file's lines whose header is "[" + kind + ".N]" (kind and keys in

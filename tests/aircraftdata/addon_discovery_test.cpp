@@ -77,9 +77,11 @@ TEST_F(AddOnDiscovery, RelativeComponentPathsLieBelowThePackageFolder) {
 }
 
 TEST_F(AddOnDiscovery, CountLineIsSingularForOneFolder) {
-    writeUserAddOnsCfg({{"D:\\One"}});
+    box.writeFile(lf_userAddOnsCfgPath("5"), "[Package.0]\r\nPATH= D:\\One \t\r\nACTIVE=true\r\n");
     writePackage("D:\\One", {{"SimObjects", "SimObjects"}});
     EXPECT_EQ(discover(), (Folders{"D:\\One\\SimObjects"}));
+    EXPECT_TRUE(logHas("\npath found: D:\\One \t\n")) << "the path as written";
+    EXPECT_TRUE(logHas("   exploring D:\\One\\add-on.xml\n"));
     EXPECT_TRUE(logHas("\n1 AI add-on package found\n"));
 }
 
@@ -203,6 +205,7 @@ TEST(AddOnCfgSections, ReadsThePathAndActiveKeysOfTheNamedSections) {
     EXPECT_EQ(sections[0].path, "D:\\Add-ons\\MyPackages\\Required AI");
     EXPECT_TRUE(sections[0].active);
     EXPECT_EQ(sections[1].path, "D:\\Second");
+    EXPECT_EQ(sections[1].pathText, " D:\\Second  ");
     EXPECT_FALSE(sections[1].active);
     EXPECT_EQ(sections[2].path, "");
     EXPECT_TRUE(sections[2].active);

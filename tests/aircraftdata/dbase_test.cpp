@@ -293,13 +293,14 @@ TEST_F(DbaseFile, CargoIsTrueForTextsStartingWithOneTOrY) {
 
 TEST_F(DbaseFile, WingspansFirstSpanCountsAndTheLargerSetsTheMaximum) {
     DbaseContent c = minimalDbase();
-    c.wingspans = {{"A320", "36"}, {"A320", "40"}, {"B744", "64.4"}, {"ZZZ", "90"}, {"C172", ""}};
+    c.wingspans = {{"A320", "36"}, {"A320", "40"}, {"B744", "38"}, {"ZZZ", "90"}, {"C172", ""}};
     c.rawItems["wingspans"] = {{"wingspan", {{"type", ""}, {"meters", "95"}}}};
     const DbaseTables t = read(c);
     EXPECT_DOUBLE_EQ(t.halfWingspans.at("A320"), 36 * 0.5 / 1852);
     EXPECT_NEAR(t.halfWingspans.at("A320"), 0.00972, 0.00001);
     EXPECT_DOUBLE_EQ(t.halfWingspans.at("C172"), 0); // no readable metres
-    EXPECT_DOUBLE_EQ(t.maxHalfWingspan, 64.4 * 0.5 * nmPerMetre);
+    EXPECT_DOUBLE_EQ(t.halfWingspans.at("B744"), 38 * 0.5 * nmPerMetre);
+    EXPECT_DOUBLE_EQ(t.maxHalfWingspan, 40 * 0.5 * nmPerMetre); // the repeated A320's span counts here
     EXPECT_FALSE(t.halfWingspans.contains("ZZZ"));
     EXPECT_TRUE(logHasLine("===> wingspan model ZZZ is no valid model, skipped"));
     EXPECT_TRUE(logHasLine("===> wingspan model  is no valid model, skipped"));
