@@ -1,6 +1,7 @@
 #include "support/dbase_writer.hpp"
 
 #include "aircraftdata/code_scrambler.hpp"
+#include "support/xml_text.hpp"
 #include "support/zip_builder.hpp"
 
 #include <array>
@@ -13,27 +14,6 @@ namespace kiv::test {
 namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-void appendEscaped(std::string& xml, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            xml += "&amp;";
-            break;
-        case '<':
-            xml += "&lt;";
-            break;
-        case '>':
-            xml += "&gt;";
-            break;
-        case '"':
-            xml += "&quot;";
-            break;
-        default:
-            xml += c;
-        }
-    }
-}
 
 void appendItem(std::string& xml, std::string_view name, const Attributes& attributes) {
     xml += "\t<";

@@ -1,6 +1,7 @@
 #include "support/livery_files.hpp"
 
 #include "aircraftdata/code_scrambler.hpp"
+#include "support/xml_text.hpp"
 #include "support/zip_builder.hpp"
 
 #include <fmt/format.h>
@@ -10,27 +11,6 @@
 namespace kiv::test {
 
 namespace {
-
-void appendEscaped(std::string& xml, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            xml += "&amp;";
-            break;
-        case '<':
-            xml += "&lt;";
-            break;
-        case '>':
-            xml += "&gt;";
-            break;
-        case '"':
-            xml += "&quot;";
-            break;
-        default:
-            xml += c;
-        }
-    }
-}
 
 void appendAttribute(std::string& xml, std::string_view name, std::string_view value) {
     xml += ' ';
