@@ -61,9 +61,9 @@ std::u16string decodeUnits(std::string_view bytes, bool& oddByte) {
 // Reads a UTF-16 file; false, with the reason on the status line, when it cannot be
 // opened or decoded.
 bool readUtf16File(std::string_view path, std::vector<std::string>& lines) {
-    const std::optional<std::string> bytes = platform::readFile(path);
-    if (!bytes) return false;
     try {
+        const std::optional<std::string> bytes = platform::readFile(path);
+        if (!bytes) return false;
         bool oddByte = false;
         const std::u16string units = decodeUnits(*bytes, oddByte);
         std::u16string_view text = units;
@@ -74,10 +74,10 @@ bool readUtf16File(std::string_view path, std::vector<std::string>& lines) {
         }
         lf_readWideLinesAsUtf8(text, lines);
         if (oddByte)
-            throw platform::UnicodeConversionError(platform::noUnicodeTranslation,
-                                                   "Invalid UTF-16 sequence found in input string.");
+            throw platform::Utf8ConversionException(platform::noUnicodeTranslation,
+                                                    "Invalid UTF-16 sequence found in input string.");
         return true;
-    } catch (const platform::UnicodeConversionError& e) {
+    } catch (const platform::Utf8ConversionException& e) {
         gf_showStatus(fmt::format("conversion from error from utf16 to utf8, code: {}", e.errorNumber()), true);
     } catch (const std::runtime_error& e) {
         gf_showStatus(fmt::format("conversion from error from utf16 to utf8: {}", e.what()), true);

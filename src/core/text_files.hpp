@@ -34,7 +34,7 @@ bool gf_readTextFileByEncoding(TextEncoding encoding, std::string_view path, std
 bool gf_readExtTextFileToStringVector(std::string_view path, std::vector<std::string>& lines);
 
 // Appends the lines of UTF-16 text (byte-order mark already dropped) as UTF-8, split at
-// line feeds, each without a final carriage return. Raises platform::UnicodeConversionError
+// line feeds, each without a final carriage return. Raises platform::Utf8ConversionException
 // at the first invalid line; the lines before it stay.
 void lf_readWideLinesAsUtf8(std::u16string_view text, std::vector<std::string>& lines);
 

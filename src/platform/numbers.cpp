@@ -1,7 +1,7 @@
 #include "platform/numbers.hpp"
 
 #include <charconv>
-#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -94,15 +94,11 @@ double strtod(std::string_view text, std::size_t* consumed) {
         return 0;
     }
     if (result.ec == std::errc::result_out_of_range) {
-        // Overflow gives HUGE_VAL, underflow 0, as strtod does.
-        std::size_t i = scanned.start + (scanned.negative ? 1 : 0);
-        bool tiny = false;
-        // A negative exponent marks an underflow.
-        const std::string_view digits = text.substr(i, static_cast<std::size_t>(result.ptr - first));
-        if (const auto e = digits.find_first_of("eE"); e != std::string_view::npos && e + 1 < digits.size())
-            tiny = digits[e + 1] == '-';
-        value = tiny ? 0.0 : HUGE_VAL;
-        if (scanned.negative) value = -value;
+        // Overflow gives +-HUGE_VAL, underflow 0 or the nearest tiny value, as strtod does;
+        // the C library tells them apart (also "0.000...1" without an exponent). The
+        // program keeps the C locale, so its decimal point is '.'.
+        const std::string number(first, result.ptr);
+        value = std::strtod(number.c_str(), nullptr);
     }
     if (consumed != nullptr) *consumed = static_cast<std::size_t>(result.ptr - text.data());
     return value;

@@ -148,7 +148,7 @@ std::optional<std::string> decodeRegistryFile(const std::string& bytes) {
         const std::string text = startsWith(bytes, "\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
         utf8ToUtf16(text); // rejects a file that is not UTF-8
         return text;
-    } catch (const UnicodeConversionError&) {
+    } catch (const Utf8ConversionException&) {
         return std::nullopt;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,13 @@ namespace kiv::platform {
 
 bool acquireNamedMutex(std::string_view name) {
     std::string key(name);
-    if (const char* machine = std::getenv("SKYVANE_MACHINE"); machine != nullptr && *machine != '\0')
-        key += machine;
+    // The folder itself, so that one relative SKYVANE_MACHINE seen from two current folders
+    // names two machines.
+    if (const char* machine = std::getenv("SKYVANE_MACHINE"); machine != nullptr && *machine != '\0') {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::absolute(machine, error);
+        key += error ? std::string(machine) : folder.lexically_normal().string();
+    }
     std::string safe;
     for (const char c : name)
         safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '_';

@@ -23,11 +23,11 @@ void appendCodePoint(char32_t cp, std::string& out) {
 }
 
 [[noreturn]] void invalidUtf16() {
-    throw UnicodeConversionError(noUnicodeTranslation, "Invalid UTF-16 sequence found in input string.");
+    throw Utf8ConversionException(noUnicodeTranslation, "Invalid UTF-16 sequence found in input string.");
 }
 
 [[noreturn]] void invalidUtf8() {
-    throw UnicodeConversionError(noUnicodeTranslation, "Invalid UTF-8 sequence found in input string.");
+    throw Utf8ConversionException(noUnicodeTranslation, "Invalid UTF-8 sequence found in input string.");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Strict conversions between UTF-8 and UTF-16 (wchar_t has 32 bits here, so the program
 // holds UTF-16 as char16_t). Invalid input, an unpaired surrogate or a broken UTF-8
-// sequence, raises UnicodeConversionError with the Windows error number 1113
+// sequence, raises Utf8ConversionException with the Windows error number 1113
 // (ERROR_NO_UNICODE_TRANSLATION), as MultiByteToWideChar and WideCharToMultiByte fail.
 
 #include <stdexcept>
@@ -12,9 +12,9 @@ namespace kiv::platform {
 
 inline constexpr int noUnicodeTranslation = 1113;
 
-class UnicodeConversionError : public std::runtime_error {
+class Utf8ConversionException : public std::runtime_error {
 public:
-    UnicodeConversionError(int errorNumber, const std::string& message)
+    Utf8ConversionException(int errorNumber, const std::string& message)
         : std::runtime_error(message), errorNumber_(errorNumber) {}
     int errorNumber() const noexcept { return errorNumber_; }
 

@@ -22,7 +22,7 @@ constexpr std::size_t editTextLimit = 2046;
 void setBoxText(std::uint16_t controlId, std::string_view text) {
     try {
         p::utf8ToUtf16(text);
-    } catch (const p::UnicodeConversionError& e) {
+    } catch (const p::Utf8ConversionException& e) {
         gf_log(e.what());
         return;
     }
@@ -59,7 +59,7 @@ std::string lf_readEditText(std::uint16_t controlId) {
         std::u16string text = p::utf8ToUtf16(p::GetWindowText(p::GetDlgItem(dialogParent.load(), controlId)));
         if (text.size() > editTextLimit) text.resize(editTextLimit);
         return gf_trim(p::utf16ToUtf8(text));
-    } catch (const p::UnicodeConversionError& e) {
+    } catch (const p::Utf8ConversionException& e) {
         gf_log(e.what());
         return {};
     }

@@ -146,10 +146,15 @@ TEST_F(TextFiles, AFailureThatStopsTheReadingGivesFalse) {
     std::filesystem::remove(box.program() / "gone");
     Lines lines{"kept"};
     const bool read = gf_readExtTextFileToStringVector("x.cfg", lines);
+    // Reading UTF-16 reports such a failure on the status line instead of raising it.
+    const bool readUtf16 = gf_readTextFileByEncoding(TextEncoding::utf16LittleEndian, "x.cfg", lines);
     std::filesystem::current_path(box.program());
     EXPECT_FALSE(read);
+    EXPECT_FALSE(readUtf16);
     EXPECT_EQ(lines, Lines{"kept"});
-    EXPECT_TRUE(logAfterHeader().starts_with("gf_readExtTextFileToStringVector ")) << logAfterHeader();
+    const std::string log = logAfterHeader();
+    EXPECT_TRUE(log.starts_with("gf_readExtTextFileToStringVector ")) << log;
+    EXPECT_NE(log.find("\r\nconversion from error from utf16 to utf8: "), std::string::npos) << log;
 }
 
 TEST(StreamLines, AppendEveryLineAndClearTheStreamState) {

@@ -1,5 +1,6 @@
 #include "core/version.hpp"
 
+#include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ TEST(Version, RaisesForTextsInNeitherForm) {
     EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 9})"), nlohmann::json::exception);
     EXPECT_THROW(gf_parseVersion(R"({"major": "10", "minor": 9, "patch": 1})"), nlohmann::json::exception);
     EXPECT_THROW(gf_parseVersion("10.9.99999999999"), std::out_of_range);
+    // The JSON form takes integers within 32 bits only, instead of cutting the value.
+    EXPECT_THROW(gf_parseVersion(R"({"major": 10.5, "minor": 9, "patch": 1})"), nlohmann::json::exception);
+    EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 4294967306, "patch": 1})"), nlohmann::json::exception);
+    EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 9, "patch": -2147483649})"), nlohmann::json::exception);
+    EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 9, "patch": 18446744073709551615})"),
+                 nlohmann::json::exception);
+    EXPECT_EQ(gf_parseVersion(R"({"major": 2147483647, "minor": 0, "patch": -2147483648})"),
+              (Version{2147483647, 0, std::numeric_limits<std::int32_t>::min()}));
 }
 
 TEST(Version, IsNewerFieldByField) {

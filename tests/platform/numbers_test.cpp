@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kiv::platform {
 namespace {
@@ -60,6 +61,9 @@ TEST(Numbers, StrtodNeverRaises) {
     EXPECT_DOUBLE_EQ(strtod("  -3.5 ft"), -3.5);
     EXPECT_TRUE(std::isinf(strtod("1e999")));
     EXPECT_EQ(strtod("1e-999"), 0.0);
+    EXPECT_TRUE(std::isinf(strtod("-1e999")) && strtod("-1e999") < 0);
+    EXPECT_EQ(strtod("0." + std::string(400, '0') + "1"), 0.0) << "an underflow without an exponent";
+    EXPECT_TRUE(std::isinf(strtod("1" + std::string(400, '0') + ".5")));
 }
 
 TEST(TimeText, IsTheRuntimesAsctimeWithAZeroPaddedDay) {
@@ -79,13 +83,13 @@ TEST(Unicode, ConvertsStrictlyBothWays) {
     try {
         utf16ToUtf8(unpaired);
         FAIL();
-    } catch (const UnicodeConversionError& e) {
+    } catch (const Utf8ConversionException& e) {
         EXPECT_EQ(e.errorNumber(), 1113);
     }
-    EXPECT_THROW(utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xDC00))), UnicodeConversionError);
-    EXPECT_THROW(utf8ToUtf16("\xC3"), UnicodeConversionError);
-    EXPECT_THROW(utf8ToUtf16("\xC0\x80"), UnicodeConversionError);
-    EXPECT_THROW(utf8ToUtf16("\xED\xA0\x80"), UnicodeConversionError);
+    EXPECT_THROW(utf16ToUtf8(std::u16string(1, static_cast<char16_t>(0xDC00))), Utf8ConversionException);
+    EXPECT_THROW(utf8ToUtf16("\xC3"), Utf8ConversionException);
+    EXPECT_THROW(utf8ToUtf16("\xC0\x80"), Utf8ConversionException);
+    EXPECT_THROW(utf8ToUtf16("\xED\xA0\x80"), Utf8ConversionException);
 }
 
 } // namespace
