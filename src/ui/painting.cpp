@@ -1,7 +1,9 @@
 #include "ui/painting.hpp"
 
+#include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/version.hpp"
+#include "platform/unicode.hpp"
 #include "ui/main_window.hpp"
 
 #include <fmt/format.h>
@@ -12,8 +14,15 @@ namespace p = platform;
 
 namespace {
 
+// The window draws UTF-16 text: a text without a UTF-16 form is logged and not drawn.
 void paintText(int x, int y, std::string_view text, p::COLORREF colour) {
     p::SetTextColor(mainWindow.paintDc, colour);
+    try {
+        p::utf8ToUtf16(text);
+    } catch (const p::Utf8ConversionException& e) {
+        gf_log(fmt::format("{} conversion exception {}, error code: {}", text, e.what(), e.errorNumber()));
+        return;
+    }
     p::TextOut(mainWindow.paintDc, x, y, text);
 }
 
