@@ -6,6 +6,8 @@
 #include "platform/unicode.hpp"
 #include "ui/main_window.hpp"
 
+#include <string>
+
 #include <fmt/format.h>
 
 namespace kiv {
@@ -31,11 +33,17 @@ void drawLine(p::POINT from, p::POINT to) {
     p::LineTo(mainWindow.paintDc, to.x, to.y);
 }
 
+// The texts are copied under the status mutex and drawn after it, so that a text that
+// cannot be drawn is logged without holding the lock that every other thread takes.
 void paintStatusBand() {
-    std::lock_guard lock(mainWindow.statusMutex);
-    const bool error = !mainWindow.errorText.empty();
+    bool error = false;
+    std::string text;
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        error = !mainWindow.errorText.empty();
+        text = error ? mainWindow.errorText : mainWindow.infoText;
+    }
     p::FillRect(mainWindow.paintDc, &statusBand, error ? mainWindow.redBrush : mainWindow.limeBrush);
-    const std::string& text = error ? mainWindow.errorText : mainWindow.infoText;
     if (!text.empty()) paintText(3, 455, text, colourYellow);
 }
 
