@@ -1,8 +1,12 @@
 #include "ui/painting.hpp"
 
+#include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/version.hpp"
+#include "platform/unicode.hpp"
 #include "ui/main_window.hpp"
+
+#include <string>
 
 #include <fmt/format.h>
 
@@ -12,8 +16,15 @@ namespace p = platform;
 
 namespace {
 
+// The window draws UTF-16 text: a text without a UTF-16 form is logged and not drawn.
 void paintText(int x, int y, std::string_view text, p::COLORREF colour) {
     p::SetTextColor(mainWindow.paintDc, colour);
+    try {
+        p::utf8ToUtf16(text);
+    } catch (const p::Utf8ConversionException& e) {
+        gf_log(fmt::format("{} conversion exception {}, error code: {}", text, e.what(), e.errorNumber()));
+        return;
+    }
     p::TextOut(mainWindow.paintDc, x, y, text);
 }
 
@@ -22,11 +33,17 @@ void drawLine(p::POINT from, p::POINT to) {
     p::LineTo(mainWindow.paintDc, to.x, to.y);
 }
 
+// The texts are copied under the status mutex and drawn after it, so that a text that
+// cannot be drawn is logged without holding the lock that every other thread takes.
 void paintStatusBand() {
-    std::lock_guard lock(mainWindow.statusMutex);
-    const bool error = !mainWindow.errorText.empty();
+    bool error = false;
+    std::string text;
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        error = !mainWindow.errorText.empty();
+        text = error ? mainWindow.errorText : mainWindow.infoText;
+    }
     p::FillRect(mainWindow.paintDc, &statusBand, error ? mainWindow.redBrush : mainWindow.limeBrush);
-    const std::string& text = error ? mainWindow.errorText : mainWindow.infoText;
     if (!text.empty()) paintText(3, 455, text, colourYellow);
 }
 

@@ -7,6 +7,8 @@
 
 namespace kiv {
 
+// The log is written after the status mutex is released: the painter on the GUI thread
+// takes that mutex and must never wait for a file.
 void gf_showStatus(std::string_view text, bool log) {
     {
         std::lock_guard lock(mainWindow.statusMutex);
@@ -14,8 +16,8 @@ void gf_showStatus(std::string_view text, bool log) {
         mainWindow.infoText = text;
         const int ticks = mainWindow.statusTicks;
         mainWindow.infoSetAt = text.empty() ? 0 : (ticks == 0 ? 1 : ticks);
-        if (log && !text.empty()) gf_log(text);
     }
+    if (log && !text.empty()) gf_log(text);
     gf_requestRedraw(statusBand);
 }
 
@@ -25,8 +27,8 @@ void gf_showError(std::string_view text) {
         mainWindow.infoText.clear();
         mainWindow.infoSetAt = 0;
         mainWindow.errorText = text;
-        gf_log(fmt::format("Error {}", text));
     }
+    gf_log(fmt::format("Error {}", text));
     gf_requestRedraw(statusBand);
 }
 

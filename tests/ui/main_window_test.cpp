@@ -226,6 +226,15 @@ TEST_F(MainWindowTest, FinalExitMessageSavesThePositionLogsTheTimeClosesTheLogAn
     EXPECT_FALSE(contains(box.logLines(), "after the close"));
 }
 
+TEST_F(MainWindowTest, DestroyEndsTheMessageLoopWithoutSavingThePosition) {
+    box.writeParameters(parametersFile({{"MAIN_WINDOW_X", "300"}, {"MAIN_WINDOW_Y", "200"}}));
+    const p::HWND window = open();
+    const std::string before = box.readParameters();
+    EXPECT_EQ(p::SendMessage(window, p::WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(p::pumpUntilIdle(), std::optional<int>(0));
+    EXPECT_EQ(box.readParameters(), before);
+}
+
 TEST_F(MainWindowTest, KeepWindowPositionPutsBackTheOldValueOnlyAtTheRangeEdge) {
     const struct {
         std::int32_t savedX, savedY, oldX, oldY;

@@ -150,6 +150,21 @@ TEST_F(StatusLine, IsPaintedLimeWithTheInformationTextAndRedWithTheError) {
     EXPECT_TRUE(paint.texts.empty());
 }
 
+TEST_F(StatusLine, ATextWithoutUtf16FormIsLoggedByThePainterAndNotDrawn) {
+    const p::HWND window = test::openMainWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string broken = "Livery \xC3( scanned";
+    gf_showStatus(broken, false);
+    p::pumpUntilIdle();
+    const StatusPaint paint = paintedStatus(window);
+    EXPECT_EQ(paint.colour, colourLime);
+    EXPECT_TRUE(paint.texts.empty());
+    const std::vector<std::string> log = box.logLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.starts_with(broken + " conversion exception ") && line.ends_with(", error code: 1113");
+    }));
+}
+
 TEST_F(StatusLine, TextsFromOtherThreadsReachThePaintingOnTheGuiThread) {
     const p::HWND window = test::openMainWindow();
     ASSERT_NE(window, nullptr);
