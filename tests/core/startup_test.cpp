@@ -210,6 +210,26 @@ TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
         logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
 }
 
+// The whole cycle on the program's own window: WM_APP+1 starts the worker, a restart
+// request ends in WM_APP+1 again, and the start-up runs a second time.
+TEST_F(StartUpTest, ARestartRunsTheStartUpAgainOnTheSameWindow) {
+    storeParameters({});
+    const std::string lastStep =
+        "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+    platform::PostMessage(mainWindow.windowHandle.load(), WM_APP_START_WORKER, 0, 0);
+    ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 1; }))
+        << test::logText();
+    gf_requestExit(ExitCode::restartIpp, 0);
+    ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 2; }))
+        << test::logText();
+    EXPECT_TRUE(gf_waitForStartUpWorkerEnd(std::chrono::seconds(5)));
+    EXPECT_EQ(test::countLogLines("Exiting: RESTART_IPP"), 1u);
+    EXPECT_TRUE(restarting.load());
+    EXPECT_FALSE(exitInProgress.load());
+    EXPECT_EQ(statusText(true), "");
+    EXPECT_TRUE(platform::IsWindow(mainWindow.windowHandle.load()));
+}
+
 // A missing list turns the scan on (saved), and the scan runs at once; after a successful
 // scan the option is off again.
 TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {
