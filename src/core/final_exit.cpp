@@ -148,8 +148,14 @@ void FinalExit(std::int32_t delaySeconds) {
     bool handedOver = false;
     try {
         if (!runExit(delaySeconds, handedOver)) return;
+        if (restarting) {
+            // exitInProgress was cleared before the count-down; clearing it again here would
+            // drop the flag of a request that arrived just after the count-down.
+            postToMainWindow(WM_APP_START_WORKER);
+            return;
+        }
         exitInProgress = false;
-        postToMainWindow(restarting ? WM_APP_START_WORKER : WM_APP_FINAL_EXIT);
+        postToMainWindow(WM_APP_FINAL_EXIT);
     } catch (...) {
         // Whatever failed, the program must still end.
         endAfterFailure(handedOver);

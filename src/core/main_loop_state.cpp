@@ -3,5 +3,6 @@
 namespace kiv {
 
 std::atomic<int> secondCounter{0};
+std::atomic<DaySlot> currentDaySlot{0};
 
 } // namespace kiv

@@ -6,6 +6,7 @@
 #include "core/exit_request.hpp"
 #include "core/folders.hpp"
 #include "core/log.hpp"
+#include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
@@ -171,7 +172,7 @@ void lf_startUpInit() {
     if (!restarting) gf_checkForNewVersion();
     lf_initTimeShiftControls();
     lf_storeStringParameter(PROGRAM_INSTALL_PATH, platform::currentFolder());
-    // The shared current time of week comes with the main loop.
+    currentDaySlot = gf_nowDaySlot();
     if (!dbaseRead) {
         gf_readDbase();
         dbaseRead = true;
@@ -197,6 +198,7 @@ void lf_startUpSKVN() {
         checkProgramFolder();
         lf_startUpInit();
         const std::int64_t elapsed = static_cast<std::int32_t>(platform::utcSeconds() - LAST_EPOCH_TIME.current);
+        skipStep("setting the stock airports path");
         gf_resetWorkerSlots();
         requireLiveryList();
         gf_scanLiveries();

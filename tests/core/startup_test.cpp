@@ -4,6 +4,7 @@
 #include "core/downloader.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
+#include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
@@ -105,7 +106,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     };
     // The first start scans the AI library, writes the list and builds the tables from it.
     for (const std::string& line :
-         {skipped("reading the airport table"),
+         {skipped("reading the airport table"), skipped("setting the stock airports path"),
           std::string(
               "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"),
           std::string("2 liveries in output\\LiveriesScanned.xml"), std::string("No errors"),
@@ -145,6 +146,53 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_FALSE(control(LATERAL_RANGE).enabled); // AUTO_RANGE is on
     EXPECT_EQ(control(ALL_INSTALL_PATH).text, "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
     EXPECT_FALSE(control(unblockButton).enabled);
+    EXPECT_FALSE(platform::windowSnapshot(mainWindow.windowHandle.load())->topmost);
+    EXPECT_NE(daySlotDay(currentDaySlot.load()), 0u);
+}
+
+// ALWAYS_ON_TOP decides the window's topmost state at every start.
+TEST_F(StartUpTest, TheWindowIsTopmostWhenAskedFor) {
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        storeParameters({{"ALWAYS_ON_TOP", onTop ? "true" : "false"}});
+        lf_startUpSKVN();
+        EXPECT_EQ(statusText(true), "");
+        EXPECT_EQ(platform::windowSnapshot(mainWindow.windowHandle.load())->topmost, onTop);
+    }
+}
+
+// With SIM_TIME on, the start leaves the stored shift alone and lets the next simulator
+// second apply the simulator clock; the boxes end enabled all the same. Switching SIM_TIME
+// off brings the shift back to 0 and takes the simulator time as applied.
+TEST_F(StartUpTest, TheSimulatorClockReplacesTheStoredShift) {
+    storeParameters({{"SIM_TIME", "true"}, {"TIME_SHIFT_HOURS", "3"}});
+    simTimeApplied = 99;
+    lf_startUpSKVN();
+    EXPECT_EQ(statusText(true), "");
+    EXPECT_EQ(simTimeApplied.load(), 0);
+    EXPECT_EQ(trafficReader.toffset.load(), 0);
+    EXPECT_EQ(TIME_SHIFT_HOURS.current.load(), 3);
+    for (const ParameterControl* box : std::initializer_list<const ParameterControl*>{
+             &TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS, &SIM_TIME, &KEEP_SIM_TIME_PAR})
+        EXPECT_TRUE(control(*box).enabled);
+
+    simEpochSeconds = 1'700'000'000;
+    SIM_TIME.current = false;
+    gf_applySimTime();
+    EXPECT_EQ(simTimeApplied.load(), 1'700'000'000);
+    EXPECT_TRUE(logHasLine("Time shift = 0"));
+    for (const IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
+        EXPECT_EQ(box->current.load(), 0) << box->key;
+        EXPECT_EQ(test::savedParameter(box->key), "0") << box->key;
+        EXPECT_EQ(control(*box).text, "") << box->key;
+        EXPECT_TRUE(control(*box).enabled) << box->key;
+    }
+
+    SIM_TIME.current = true;
+    gf_applySimTime();
+    EXPECT_EQ(simTimeApplied.load(), 0);
+    for (const IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
+        EXPECT_FALSE(control(*box).enabled) << box->key;
 }
 
 TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
@@ -160,6 +208,26 @@ TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
     EXPECT_TRUE(logHasLine("Processing scanned liveries skipped; already done in previous start-up"));
     EXPECT_TRUE(
         logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
+}
+
+// The whole cycle on the program's own window: WM_APP+1 starts the worker, a restart
+// request ends in WM_APP+1 again, and the start-up runs a second time.
+TEST_F(StartUpTest, ARestartRunsTheStartUpAgainOnTheSameWindow) {
+    storeParameters({});
+    const std::string lastStep =
+        "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+    platform::PostMessage(mainWindow.windowHandle.load(), WM_APP_START_WORKER, 0, 0);
+    ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 1; }))
+        << test::logText();
+    gf_requestExit(ExitCode::restartIpp, 0);
+    ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 2; }))
+        << test::logText();
+    EXPECT_TRUE(gf_waitForStartUpWorkerEnd(std::chrono::seconds(5)));
+    EXPECT_EQ(test::countLogLines("Exiting: RESTART_IPP"), 1u);
+    EXPECT_TRUE(restarting.load());
+    EXPECT_FALSE(exitInProgress.load());
+    EXPECT_EQ(statusText(true), "");
+    EXPECT_TRUE(platform::IsWindow(mainWindow.windowHandle.load()));
 }
 
 // A missing list turns the scan on (saved), and the scan runs at once; after a successful

@@ -4,7 +4,9 @@
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"
+#include "support/program_window.hpp"
 #include "support/sandbox.hpp"
+#include "support/unreadable_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,32 @@ TEST_F(FlightPlanFolderTest, AFileInTheWayIsNoFolder) {
     platform::createDirectories(gf_dataFolder());
     box_.writeFile(planFolder, "not a folder");
     EXPECT_FALSE(gf_createFlightPlanFolder());
+}
+
+// A folder that cannot be emptied is logged and survived; the folder is then still there.
+TEST_F(FlightPlanFolderTest, AFolderThatCannotBeRemovedIsLogged) {
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    box_.writeFile(platform::joinPath(planFolder, gf_flightPlanFileName(7823)), "plan");
+    {
+        const test::UnreadableFolder locked(platform::nativePath(planFolder));
+        if (!locked.locked()) GTEST_SKIP() << "the folder stays readable here";
+        EXPECT_FALSE(gf_removeFlightPlanFolder());
+    }
+    const std::string log = test::logText();
+    EXPECT_NE(log.find("\ngf_removeFlightPlanFolder: "), std::string::npos) << log;
+    EXPECT_TRUE(platform::exists(platform::joinPath(planFolder, "7823.pln")));
+    EXPECT_TRUE(gf_removeFlightPlanFolder());
+}
+
+// A data folder that is a file: the folder cannot be made, and the start-up learns why.
+TEST_F(FlightPlanFolderTest, AFolderThatCannotBeMadeRaises) {
+    box_.writeFile(gf_dataFolder(), "not a folder");
+    try {
+        gf_createFlightPlanFolder();
+        ADD_FAILURE() << "no error raised";
+    } catch (const platform::FileSystemError& e) {
+        EXPECT_NE(std::string(e.what()).find(planFolder), std::string::npos) << e.what();
+    }
 }
 
 TEST(FlightPlanFileName, IsTheObjectIdInDecimal) {
