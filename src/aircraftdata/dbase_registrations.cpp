@@ -103,12 +103,13 @@ void lf_readChunk(const std::vector<pugi::xml_node>& items, Chunk& chunk) {
         for (std::size_t index = chunk.first; index < chunk.last; ++index) {
             const StoredRegistration stored = lf_storedRegistration(items[index]);
             const std::string registration = lf_decryptRegcode(stored.reg);
+            const RegcodeRecord record{lf_decryptAirlineIfAny(stored.airl), lf_decryptModel(stored.type),
+                                       lf_decryptAirlineIfAny(stored.opr), lf_isCargoText(stored.cargo)};
             // No lookup asks for an empty registration; a record under it would answer
-            // callers that look up an aircraft without registration.
+            // callers that look up an aircraft without registration. Its values are still
+            // unscrambled above, so that a bad one ends the reading as anywhere else.
             if (registration.empty()) continue;
-            chunk.table.append(registration,
-                               {lf_decryptAirlineIfAny(stored.airl), lf_decryptModel(stored.type),
-                                lf_decryptAirlineIfAny(stored.opr), lf_isCargoText(stored.cargo)});
+            chunk.table.append(registration, record);
         }
     } catch (...) {
         chunk.failure = std::current_exception();
@@ -153,14 +154,19 @@ void gf_readRegistrations(const pugi::xml_document& document, RegcodeTable& tabl
     std::vector<Chunk> chunks = lf_splitIntoChunks(items.size());
     lf_readChunks(items, chunks);
 
+    // The items before the first failure count as read: their repeated registrations are
+    // logged before the failure ends the reading.
     table.reserve(table.size() + items.size());
+    std::exception_ptr failure;
     for (const Chunk& chunk : chunks) {
-        if (chunk.failure) std::rethrow_exception(chunk.failure);
         table.appendUnindexed(chunk.table);
+        failure = chunk.failure;
+        if (failure) break;
     }
     table.indexAppended([](std::string_view registration) {
         gf_log(fmt::format("regcode {} already exists", registration));
     });
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace kiv

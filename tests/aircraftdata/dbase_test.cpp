@@ -218,6 +218,7 @@ TEST_F(DbaseFile, ValuesThatCannotBeUnscrambledEndTheReading) {
          "decrypt airl \"ABCDE\" error"},
         {"dbase", {"db", {{"reg", gf_encryptRegcode("D-ABCD")}, {"opr", "AB"}}}, "decrypt airl \"AB\" error"},
         {"dbase", {"db", {{"reg", longRegistration}}}, "invalid array<T, N> subscript"},
+        {"dbase", {"db", {{"airl", "ABCDE"}}}, "decrypt airl \"ABCDE\" error"}, // no registration either
     };
     for (const Case& c : cases) {
         DbaseContent content = minimalDbase();
@@ -249,6 +250,19 @@ TEST_F(DbaseFile, RepeatedRegistrationKeepsItsFirstRecord) {
     EXPECT_EQ(t.regcodeTable.find("PH-BXA"), (RegcodeRecord{"KLM", "A320", "", false}));
     EXPECT_FALSE(t.regcodeTable.contains(""));
     EXPECT_TRUE(logHasLine("regcode PH-BXA already exists"));
+}
+
+TEST_F(DbaseFile, RepeatsBeforeABadValueAreLoggedAndThoseAfterItAreNotRead) {
+    const auto item = [](const char* registration, const char* airline) {
+        return DbaseRawItem{"db", {{"reg", gf_encryptRegcode(registration)}, {"airl", airline}}};
+    };
+    const std::string klm = gf_encryptAirline("KLM");
+    DbaseContent c = minimalDbase();
+    c.rawItems["dbase"] = {item("PH-BXA", klm.c_str()), item("PH-BXA", klm.c_str()), item("PH-BXC", "AB"),
+                           item("PH-BXB", klm.c_str()), item("PH-BXB", klm.c_str())};
+    EXPECT_EQ(failure<std::runtime_error>(test::dbaseXml(c)), "decrypt airl \"AB\" error");
+    EXPECT_TRUE(logHasLine("regcode PH-BXA already exists"));
+    EXPECT_EQ(log().find("PH-BXB"), std::string::npos);
 }
 
 TEST_F(DbaseFile, ManyRegistrationsReadInChunksKeepTheDocumentOrder) {
