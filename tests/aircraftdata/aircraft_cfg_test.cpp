@@ -201,6 +201,10 @@ TEST_F(AircraftCfg, LiverySectionRules) {
          {with(livery("T19", "KLM"), {"// atc_parking_codes=BAW", "ui_typerole=Airliner"})},
          {},
          {"{0} [fltsim.0] has more than one atc_parking_codes key"}},
+        {"a comment with the parking-codes key before the codes is no key line",
+         "A320",
+         {with(livery("T19b", ""), {"// atc_parking_codes=BAW", "atc_parking_codes=KLM"})},
+         {"KLM A320 [T19b] - pax p3"}},
         {"two parking types",
          "A320",
          {with(livery("T20", "KLM", "", "GATE"), {"atc_parking_types=CARGO"})},
@@ -226,6 +230,10 @@ TEST_F(AircraftCfg, LiverySectionRules) {
          "A320",
          {with(livery("T26", "KLM"), {"", "// old", "", "//"})},
          {"KLM A320 [T26] - pax p3"}},
+        {"a trailing comment with a key is gone before the keys are read",
+         "A320",
+         {with(livery("T27", "KLM", "PH-BXA"), {"// atc_id=PH-OLD", ""})},
+         {"KLM A320 [T27] PH-BXA pax p3"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
