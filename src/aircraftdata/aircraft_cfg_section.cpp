@@ -179,7 +179,9 @@ bool lf_airlineWithoutParkingCodes(const std::string& model, std::string_view fo
     const AircraftCategory category = gf_modelCategory(model);
     const bool largeOrHeavy = category == AircraftCategory::large || category == AircraftCategory::heavy;
     if (!keys.atcId.empty()) {
-        if (const std::optional<RegcodeRecord> record = gf_findRegcodeRecord(keys.atcId)) {
+        // A record without an airline tells no airline: the registration counts as unknown.
+        if (const std::optional<RegcodeRecord> record = gf_findRegcodeRecord(keys.atcId);
+            record && !record->airline.empty()) {
             keys.airline = record->airline;
             return true;
         }

@@ -95,7 +95,10 @@ std::string lf_airlineOfRegistration(const FltsimKeys& keys, std::string_view fo
             fmt::format("{} {} misses airlinecode in title: {}, and no regcode", folder, header, keys.title));
         return {};
     }
-    if (const std::optional<RegcodeRecord> record = gf_findRegcodeRecord(keys.atcId)) return record->airline;
+    // A record without an airline tells no airline: the registration counts as unknown.
+    if (const std::optional<RegcodeRecord> record = gf_findRegcodeRecord(keys.atcId);
+        record && !record->airline.empty())
+        return record->airline;
     lf_reportSectionError(fmt::format("{} {} misses airlinecode in title: {}, and regcode unknown{}", folder,
                                       header, keys.title, keys.atcId));
     return {};

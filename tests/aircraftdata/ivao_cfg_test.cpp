@@ -83,15 +83,17 @@ TEST_F(IvaoCfg, AirlineFromTheTitle) {
         {ivao("Lufthansa B738 2", "D-AIZA"), "DLH B738 [Lufthansa B738 2] D-AIZA pax p4"},
         {ivao("Lufthansa B738 3", "N999ZZ"), "",
          "{0} [fltsim.6] misses airlinecode in title: Lufthansa B738 3, and regcode unknownN999ZZ"},
+        {ivao("Lufthansa B738 4", "D-ENOA"), "",
+         "{0} [fltsim.7] misses airlinecode in title: Lufthansa B738 4, and regcode unknownD-ENOA"},
         {ivao("B738 DLH 7", "D-AIZA; x"), "DLH B738 [B738 DLH 7] D-AIZA; x pax p4"},
         {ivao("B738 DLH 8", "D-ABCDEFGHIJK"), "DLH B738 [B738 DLH 8] - pax p4", "", "",
          "regcode: 13, has more than 12 chars in title: B738 DLH 8\n"},
         {ivao("B738 DLH 9", ", D-AIZA"), "DLH B738 [B738 DLH 9] - pax p4", "", "",
          " empty regcode in: , D-AIZA\n"},
-        {bracket, "", "{0}\\.air [fltsim.10] does not exist"},
+        {bracket, "", "{0}\\.air [fltsim.11] does not exist"},
         {ivao("B738 DLH not used"), ""},
-        {ivao("B738KLM"), "", "{0} [fltsim.12] title already exists: B738KLM"},
-        {twoTitles, "", "{0} [fltsim.13] has more than one title key"},
+        {ivao("B738KLM"), "", "{0} [fltsim.13] title already exists: B738KLM"},
+        {twoTitles, "", "{0} [fltsim.14] has more than one title key"},
     };
     const std::string folder = "D:\\AI\\IVAO_MTL\\IVAO_B738w";
     const std::string file = folder + "\\aircraft.cfg";

@@ -32,7 +32,8 @@ inline DbaseContent scanDbase() {
     c.registrations = {{"D-AIZA", "DLH", "A320", "", "0"},
                        {"PH-BXA", "KLM", "B738", "", "0"},
                        {"D-EX", "PVT", "C172", "", "0"},
-                       {"14-70", "AME", "EUFI", "", "0"}};
+                       {"14-70", "AME", "EUFI", "", "0"},
+                       {"D-ENOA", "", "C172", "", "0"}}; // a record without an airline
     return c;
 }
 

@@ -14,6 +14,7 @@
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
 #include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
 
 #include <algorithm>
 #include <array>
@@ -482,6 +483,41 @@ TEST_F(LiveryScanDriver, AnInterruptedScanWritesNothingAndTheNextScanFindsEveryt
     EXPECT_EQ(listFile(), (Lines{"DLH A320 [DLH A320 one] - pax p0", "KLM B738 [KLM B738 two] - pax p0"}));
     EXPECT_EQ(fileLines(invalidAirlinesFile).size(), 1u);
     EXPECT_FALSE(SCAN_LIVERIES.current);
+}
+
+// What a scan shows while it runs and how it starts in the log; an exit asked for before
+// the first folder keeps the scan from clearing the status line again.
+TEST_F(LiveryScanDriver, TheStatusLineTellsAPrioritizedManualScan) {
+    struct Case {
+        bool automatic;
+        bool prioritize;
+        std::string status;
+        std::string startLine;
+    };
+    const Case cases[] = {
+        {false, false, "Scanning  for liveries ...", manualStart},
+        {false, true, "Scanning prioritized  for liveries ...", manualStart},
+        {true, true, "Scanning  for liveries ...",
+         "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        LIG_AUTOMATIC.current = c.automatic;
+        LIG_PRIORITIZE.current = c.prioritize;
+        setFolders({"D:\\AI"});
+        gf_clearStatus();
+        const std::size_t logBefore = log().size();
+        userClosed = true;
+        gf_scanLiveries();
+        userClosed = false;
+        {
+            std::lock_guard lock(mainWindow.statusMutex);
+            EXPECT_EQ(mainWindow.infoText, c.status);
+        }
+        const std::string text = log().substr(logBefore);
+        EXPECT_NE(text.find("\n" + c.startLine + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Scanning"), std::string::npos) << "the status text is not logged";
+    }
 }
 
 TEST_F(LiveryScanDriver, ReportLinesAreWrittenInPlaceOfTheFileWithWindowsLineEnds) {

@@ -86,6 +86,20 @@ TEST_F(LiveryWalk, FindsConfigurationFilesInWalkOrder) {
     EXPECT_EQ(titles(scannedLiveries), Lines{"at the top"});
 }
 
+// A folder whose path text has 249 characters is descended into, one of 250 is not; the
+// file found below the first has a longer path and is still parsed.
+TEST_F(LiveryWalk, OverlongFolderPathsAreNotDescendedInto) {
+    const std::string root = "D:\\Long";
+    const std::size_t nameLength = 249 - (root.size() + 1);
+    const std::string kept = root + "\\" + std::string(nameLength, 'k');
+    const std::string skipped = root + "\\" + std::string(nameLength + 1, 's');
+    ASSERT_EQ(kept.size(), 249u);
+    writeAircraft(kept, "249 characters");
+    writeAircraft(skipped, "250 characters");
+    lf_searchLiveriesinFolder(1, root);
+    EXPECT_EQ(titles(scannedLiveries), Lines{"249 characters"});
+}
+
 TEST_F(LiveryWalk, IvaoPackagesGoToTheirOwnTask) {
     writeAircraft("E:\\AI\\One\\IVAO_X-CSL\\A320", "ordinary task");
     writeAircraft("E:\\AI\\Two\\ivao_x-csl\\A320", "IVAO task without a type folder");
