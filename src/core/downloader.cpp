@@ -5,6 +5,7 @@
 #include "core/zip_archive.hpp"
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -58,13 +59,17 @@ bool lf_isRedirect(CURL* handle) {
     return status >= 300 && status < 400;
 }
 
+// The text as Windows text mode writes it: each line feed as CR LF. Copied a line at a time,
+// as the data base's text runs to tens of megabytes.
 std::string lf_withCrLf(std::string_view text) {
     std::string converted;
-    converted.reserve(text.size() + text.size() / 32);
-    for (const char c : text) {
-        if (c == '\n') converted += '\r';
-        converted += c;
+    converted.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    std::size_t start = 0;
+    for (std::size_t newline; (newline = text.find('\n', start)) != std::string_view::npos; start = newline + 1) {
+        converted.append(text, start, newline - start);
+        converted += "\r\n";
     }
+    converted.append(text, start);
     return converted;
 }
 
