@@ -7,22 +7,20 @@
 //   readDbase:     the whole start-up step: download, unzip (both in core/downloader),
 //                  read, install, remove
 
+#include "bench_program.hpp"
 #include "aircraftdata/dbase.hpp"
-#include "core/downloader.hpp"
-#include "core/log.hpp"
 #include "platform/files.hpp"
 #include "support/dbase_writer.hpp"
-#include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
-#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 namespace {
+
+using kiv::bench::secondsOf;
 
 constexpr std::size_t registrationCount = 300000;
 
@@ -34,12 +32,6 @@ std::string withCrLf(const std::string& text) {
         converted += c;
     }
     return converted;
-}
-
-double secondsOf(auto work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double plainParseSeconds() {
@@ -94,21 +86,15 @@ BENCHMARK(readDbase)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kiv::test::Sandbox box;
-    kiv::gf_openLogFile();
+    kiv::bench::BenchProgram program(argc, argv);
+    if (!program.argumentsKnown()) return 1;
+    kiv::test::Sandbox& box = program.box();
     kiv::platform::createDirectory("input");
 
     const kiv::test::DbaseContent content = kiv::test::syntheticDbase(registrationCount);
     box.writeFile(kiv::dbaseFile, withCrLf(kiv::test::dbaseXml(content))); // as the download writes it
-    const std::filesystem::path serverFolder = box.root() / "server";
-    kiv::test::writeDbaseZip(serverFolder, content);
-    kiv::test::StandinServer server(serverFolder);
-    kiv::test::ScopedEnvironment base(kiv::downloadBaseVariable, server.downloadBaseUrl());
+    const kiv::test::ServedDownloads downloads(box.root());
+    kiv::test::writeDbaseZip(downloads.folder(), content);
 
-    benchmark::RunSpecifiedBenchmarks();
-    kiv::gf_closeLogFile();
-    benchmark::Shutdown();
-    return 0;
+    return program.run();
 }

@@ -7,19 +7,17 @@
 //                            (download, unzip, unscramble, bind), model index, similar
 //                            models, category statistics
 
+#include "bench_program.hpp"
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_index.hpp"
 #include "aircraftdata/livery_list_file.hpp"
 #include "aircraftdata/regcode_files.hpp"
 #include "core/downloader.hpp"
-#include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "support/livery_files.hpp"
-#include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
 
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <string>
@@ -88,10 +86,9 @@ BENCHMARK(processScannedLiveries)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kiv::test::Sandbox box;
-    kiv::gf_openLogFile();
+    kiv::bench::BenchProgram program(argc, argv);
+    if (!program.argumentsKnown()) return 1;
+    kiv::test::Sandbox& box = program.box();
     for (const std::string_view folder :
          {kiv::inputFolder, kiv::outputFolder, kiv::outputInfoFolder, kiv::myRegcodesFolder})
         kiv::platform::createDirectory(folder);
@@ -105,13 +102,8 @@ int main(int argc, char** argv) {
                                  kiv::test::syntheticRegistration(2 * liveryCount + n));
     box.writeFile("input\\my_regcodes\\mine.txt", userLines);
 
-    const std::filesystem::path serverFolder = box.root() / "server";
-    kiv::test::writeAigRegcodesZip(serverFolder, benchRegcodes(liveries));
-    kiv::test::StandinServer server(serverFolder);
-    kiv::test::ScopedEnvironment base(kiv::downloadBaseVariable, server.downloadBaseUrl());
+    const kiv::test::ServedDownloads downloads(box.root());
+    kiv::test::writeAigRegcodesZip(downloads.folder(), benchRegcodes(liveries));
 
-    benchmark::RunSpecifiedBenchmarks();
-    kiv::gf_closeLogFile();
-    benchmark::Shutdown();
-    return 0;
+    return program.run();
 }

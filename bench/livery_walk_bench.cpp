@@ -8,18 +8,15 @@
 //              which lists some 46,000 folders one after the other (its "ratio" likewise)
 //   walk/N:    the folder walked with N worker slots; every livery accepted
 
+#include "bench_program.hpp"
 #include "aircraftdata/livery_data.hpp"
 #include "aircraftdata/livery_walk.hpp"
 #include "aircraftdata/scan_reports.hpp"
-#include "core/log.hpp"
 #include "core/text_files.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
 #include "support/aircraft_cfg_builder.hpp"
-#include "support/sandbox.hpp"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <fmt/format.h>
 #include <stdexcept>
 #include <string>
@@ -27,17 +24,13 @@
 
 namespace {
 
+using kiv::bench::secondsOf;
+
 constexpr std::size_t fileCount = 2000;
 constexpr std::size_t liveriesPerFile = 20;
 constexpr const char* libraryFolder = "D:\\AI Library";
 
 std::vector<std::string> cfgPaths;
-
-double secondsOf(auto work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double readFilesSeconds() {
     return secondsOf([] {
@@ -110,10 +103,8 @@ BENCHMARK(walk)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kiv::test::Sandbox box;
-    kiv::gf_openLogFile();
+    kiv::bench::BenchProgram program(argc, argv);
+    if (!program.argumentsKnown()) return 1;
 
     kiv::test::DbaseContent content;
     content.aircrafts = {"A320", "A321", "B738", "B77W", "E190", "DH8D"};
@@ -133,8 +124,5 @@ int main(int argc, char** argv) {
         if (entry.name == "aircraft.cfg") cfgPaths.push_back(entry.path);
     if (cfgPaths.size() != fileCount) throw std::runtime_error("the library was not written");
 
-    benchmark::RunSpecifiedBenchmarks();
-    kiv::gf_closeLogFile();
-    benchmark::Shutdown();
-    return 0;
+    return program.run();
 }

@@ -1,12 +1,11 @@
 // Lines per second through the log: eight threads writing plain lines, and detail lines
 // that the caller skips because the LOG switch is off.
 
+#include "bench_program.hpp"
 #include "core/log.hpp"
-#include "support/sandbox.hpp"
 
 #include <atomic>
 
-#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 namespace {
@@ -38,12 +37,7 @@ BENCHMARK(logDetailLines)->Arg(1)->Threads(8)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kiv::test::Sandbox box;
-    kiv::gf_openLogFile();
-    benchmark::RunSpecifiedBenchmarks();
-    kiv::gf_closeLogFile();
-    benchmark::Shutdown();
-    return 0;
+    kiv::bench::BenchProgram program(argc, argv);
+    if (!program.argumentsKnown()) return 1;
+    return program.run();
 }

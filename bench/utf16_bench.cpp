@@ -2,17 +2,16 @@
 // of the same bytes. The counter ratio_to_plain_read is the decoding read's time divided
 // by the plain read's.
 
+#include "bench_program.hpp"
 #include "core/text_files.hpp"
 #include "platform/files.hpp"
-#include "support/sandbox.hpp"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 namespace {
+
+using kiv::bench::secondsOf;
 
 constexpr const char* fileName = "aircraft.cfg";
 constexpr std::size_t fileSize = 10 * 1024 * 1024;
@@ -38,12 +37,6 @@ std::string makeUtf16File() {
         }
     }
     return bytes;
-}
-
-double secondsOf(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double plainReadSeconds() {
@@ -75,11 +68,8 @@ BENCHMARK(readUtf16Lines)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kiv::test::Sandbox box;
-    box.writeFile(fileName, makeUtf16File());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    kiv::bench::BenchProgram program(argc, argv);
+    if (!program.argumentsKnown()) return 1;
+    program.box().writeFile(fileName, makeUtf16File());
+    return program.run();
 }

@@ -400,25 +400,11 @@ TEST_F(DbaseFile, HalfWingspanFallsBackToTheCategoryAverage) {
 // The download server with a data base, and a program folder whose start-up reads it.
 class DbaseDownload : public DbaseFile {
 protected:
-    DbaseDownload()
-        : serverFolder_(box_.root() / "server"), server_(makeFolder(serverFolder_)),
-          base_(downloadBaseVariable, server_.downloadBaseUrl()) {
-        platform::createDirectory("input");
-    }
-    void serve(const DbaseContent& content) const { test::writeDbaseZip(serverFolder_, content); }
-    void serveBytes(const std::string& bytes) const {
-        std::ofstream(serverFolder_ / "dbase.zip", std::ios::binary) << bytes;
-    }
+    DbaseDownload() { platform::createDirectory("input"); }
+    void serve(const DbaseContent& content) const { test::writeDbaseZip(downloads_.folder(), content); }
+    void serveBytes(const std::string& bytes) const { downloads_.serve("dbase.zip", bytes); }
 
-    std::filesystem::path serverFolder_;
-    test::StandinServer server_;
-    test::ScopedEnvironment base_;
-
-private:
-    static const std::filesystem::path& makeFolder(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 TEST_F(DbaseDownload, ReadsTheDownloadedDataBaseAndRemovesTheFiles) {

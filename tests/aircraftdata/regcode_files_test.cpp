@@ -36,9 +36,7 @@ constexpr std::string_view userFile = "input\\my_regcodes\\mine.txt";
 // AIG-regcodes.zip once a test gives it one.
 class RegcodeFiles : public ::testing::Test {
 protected:
-    RegcodeFiles()
-        : serverFolder_(makeFolder(box_.root() / "server")), server_(serverFolder_),
-          base_(downloadBaseVariable, server_.downloadBaseUrl()) {
+    RegcodeFiles() {
         gf_openLogFile();
         for (const std::string_view folder : {inputFolder, outputFolder, outputInfoFolder, myRegcodesFolder})
             platform::createDirectory(folder);
@@ -47,7 +45,7 @@ protected:
     ~RegcodeFiles() override { gf_closeLogFile(); }
 
     void serve(const std::vector<test::AigLivery>& liveries) const {
-        test::writeAigRegcodesZip(serverFolder_, liveries);
+        test::writeAigRegcodesZip(downloads_.folder(), liveries);
     }
     // The installed liveries: the index built from them, scannedLiveries kept.
     static void install(const std::vector<LiveryData>& liveries) {
@@ -56,15 +54,8 @@ protected:
     }
     std::string file(std::string_view path) const { return box_.readFile(path); }
 
-    static std::filesystem::path makeFolder(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
-
     test::Sandbox box_;
-    std::filesystem::path serverFolder_;
-    test::StandinServer server_;
-    test::ScopedEnvironment base_;
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 TEST_F(RegcodeFiles, EveryFormOfAUserLine) {
@@ -183,7 +174,7 @@ TEST_F(RegcodeFiles, DontUseTitlesComeFromTheDownloadedFileAndTheUserFiles) {
 
     gf_clearDontUseTitles();
     EXPECT_FALSE(gf_isDontUseTitle("Mine"));
-    std::filesystem::remove(serverFolder_ / "AIG-regcodes.zip");
+    downloads_.withdraw("AIG-regcodes.zip");
     lf_readDontUseTitles();
     EXPECT_TRUE(logHasLine("===> reading input\\AIG-regcodes.xml failed?"));
     EXPECT_EQ(dontUseTitles, (std::vector<std::string>{"Mine", "Mine too"}));

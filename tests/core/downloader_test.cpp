@@ -22,33 +22,17 @@ using namespace std::string_literals;
 // server, which SKYVANE_DOWNLOAD_BASE points at.
 class DownloadTest : public ::testing::Test {
 protected:
-    DownloadTest()
-        : serverFolder_(box_.root() / "server"), server_(makeFolder(serverFolder_)),
-          base_(downloadBaseVariable, server_.downloadBaseUrl()) {
-        gf_openLogFile();
-    }
+    DownloadTest() { gf_openLogFile(); }
     ~DownloadTest() override { gf_closeLogFile(); }
 
-    void serve(const std::string& relative, std::string_view bytes) const {
-        const std::filesystem::path file = serverFolder_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void serve(const std::string& relative, std::string_view bytes) const { downloads_.serve(relative, bytes); }
     std::string log() const { return box_.readFile("Log.txt"); }
     bool logHasLine(std::string_view line) const {
         return log().find("\r\n" + std::string(line) + "\r\n") != std::string::npos;
     }
 
     test::Sandbox box_;
-    std::filesystem::path serverFolder_;
-    test::StandinServer server_;
-    test::ScopedEnvironment base_;
-
-private:
-    static const std::filesystem::path& makeFolder(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 std::string mixedBytes() {
@@ -191,7 +175,7 @@ TEST_F(DownloadTest, FailedDownloadsAndArchivesReportFalse) {
     platform::createDirectory("input");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(serverFolder_ / "dbase.zip");
+        downloads_.withdraw("dbase.zip");
         if (c.served) serve("dbase.zip", *c.served);
         if (c.after != Target::absent) box_.writeFile(c.target, "old");
         EXPECT_FALSE(gf_downloadDbase(c.target));

@@ -41,19 +41,13 @@ constexpr const char* templateText = "{\"License\":\"fill in your license here\"
 // by the stand-in server.
 class SelfUpdateTest : public ::testing::Test {
 protected:
-    SelfUpdateTest()
-        : serverFolder_(makeFolder(box_.root() / "server")), server_(serverFolder_),
-          base_(downloadBaseVariable, server_.downloadBaseUrl()) {
+    SelfUpdateTest() {
         gf_openLogFile();
         platform::createDirectories(gf_dataFolder());
     }
     ~SelfUpdateTest() override { gf_closeLogFile(); }
 
-    void serve(const std::string& relative, std::string_view bytes) const {
-        const std::filesystem::path file = serverFolder_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void serve(const std::string& relative, std::string_view bytes) const { downloads_.serve(relative, bytes); }
     void serveInstaller(std::string_view version, std::string_view content) const {
         serve("release/setup_SKVN_P3D_d_v" + std::string(version) + ".zip",
               test::buildZip({{"setup.exe", std::string(content)}}));
@@ -74,15 +68,7 @@ protected:
     }
 
     test::Sandbox box_;
-    std::filesystem::path serverFolder_;
-    test::StandinServer server_;
-    test::ScopedEnvironment base_;
-
-private:
-    static std::filesystem::path makeFolder(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 TEST_F(SelfUpdateTest, ANewerVersionIsDownloadedAndStopsTheStart) {
@@ -125,7 +111,7 @@ TEST_F(SelfUpdateTest, AVersionFileWithoutAVersionIsLoggedAndSkipped) {
         std::optional<std::string> versionFile; // nullopt: not on the server
         bool unreadable;                        // logged as a version that cannot be read
     };
-    const std::string url = server_.downloadBaseUrl() + "release/version_P3D.json";
+    const std::string url = downloads_.downloadBaseUrl() + "release/version_P3D.json";
     const Case cases[] = {
         {"", false},
         {"v10.9.9\n", true},
@@ -136,7 +122,7 @@ TEST_F(SelfUpdateTest, AVersionFileWithoutAVersionIsLoggedAndSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.versionFile.value_or("(missing)"));
-        std::filesystem::remove(serverFolder_ / "release/version_P3D.json");
+        downloads_.withdraw("release/version_P3D.json");
         if (c.versionFile) serve("release/version_P3D.json", *c.versionFile);
         const std::size_t before = test::countLogLines("===> Program Version file not found?");
         const std::size_t unreadableBefore =
@@ -189,7 +175,7 @@ TEST_F(SelfUpdateTest, AFailedInstallerLeavesTheRunningVersion) {
     serve("release/version_P3D.json", "10.9.9\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(serverFolder_ / "release/setup_SKVN_P3D_d_v10.9.9.zip");
+        downloads_.withdraw("release/setup_SKVN_P3D_d_v10.9.9.zip");
         if (c.archive) serve("release/setup_SKVN_P3D_d_v10.9.9.zip", *c.archive);
         EXPECT_EQ(checkForNewVersion(), std::nullopt);
         EXPECT_FALSE(platform::exists("install_new_version.exe"));

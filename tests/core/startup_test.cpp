@@ -50,6 +50,8 @@ platform::WindowSnapshot control(const ParameterControl& parameter) {
 class StartUpTest : public ::testing::Test {
 protected:
     StartUpTest() {
+        downloads_.serve("release/version_P3D.json", "10.9.8\n");
+        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
         for (const char* folder : {"docs", "input"})
             platform::createDirectory(folder);
         test::writeSmallAiLibrary();
@@ -70,17 +72,7 @@ protected:
 
     test::Sandbox box_;
     // The download server offers the running version and the demo's data base.
-    std::filesystem::path serverFolder_ = makeServerFolder(box_.root() / "server");
-    test::StandinServer server_{serverFolder_};
-    test::ScopedEnvironment base_{downloadBaseVariable, server_.downloadBaseUrl()};
-
-private:
-    static std::filesystem::path makeServerFolder(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder / "release");
-        std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
-        test::writeDbaseZip(folder, test::demoDbase());
-        return folder;
-    }
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 TEST_F(StartUpTest, WithoutDocsOnlyTheErrorIsShown) {

@@ -1,5 +1,7 @@
 #include "support/standin_server.hpp"
 
+#include "core/downloader.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -229,6 +232,28 @@ ScopedEnvironment::~ScopedEnvironment() {
         ::setenv(name_.c_str(), previous_.c_str(), 1);
     else
         ::unsetenv(name_.c_str());
+}
+
+namespace {
+
+const std::filesystem::path& madeFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+ServedDownloads::ServedDownloads(const std::filesystem::path& root)
+    : folder_(madeFolder(root / "server")), server_(folder_), base_(downloadBaseVariable, server_.downloadBaseUrl()) {}
+
+void ServedDownloads::serve(const std::filesystem::path& relative, std::string_view bytes) const {
+    const std::filesystem::path file = folder_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ServedDownloads::withdraw(const std::filesystem::path& relative) const {
+    std::filesystem::remove(folder_ / relative);
 }
 
 } // namespace kiv::test

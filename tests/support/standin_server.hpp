@@ -5,11 +5,13 @@
 //                  system when the thread that made it ends (a killed test leaves none).
 //   StalledServer: a socket on 127.0.0.1 that takes connections and never answers.
 //   CannedServer:  a socket on 127.0.0.1 that gives every client the same raw reply.
+//   ServedDownloads: a test's download server folder, served, with the program pointed at it.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace kiv::test {
@@ -88,6 +90,25 @@ private:
     std::string name_;
     bool hadValue_ = false;
     std::string previous_;
+};
+
+// The download server of one test: the folder "server" below `root` (made here) served by
+// a StandinServer, and SKYVANE_DOWNLOAD_BASE pointing at it for the object's life.
+class ServedDownloads {
+public:
+    explicit ServedDownloads(const std::filesystem::path& root);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::string downloadBaseUrl() const { return server_.downloadBaseUrl(); }
+    // Writes `bytes` to `relative` below the folder, making its sub-folders.
+    void serve(const std::filesystem::path& relative, std::string_view bytes) const;
+    // Takes `relative` off the server.
+    void withdraw(const std::filesystem::path& relative) const;
+
+private:
+    std::filesystem::path folder_;
+    StandinServer server_;
+    ScopedEnvironment base_;
 };
 
 } // namespace kiv::test
