@@ -22,13 +22,7 @@ namespace {
 constexpr std::size_t expectedCfgLines = 4048;
 constexpr std::string_view addOnXmlName = "add-on.xml";
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
+using platform::equalsIgnoringCase;
 
 std::string registrationFolder(std::string_view root, std::string_view version) {
     return platform::joinPath(root, fmt::format("Lockheed Martin\\Prepar3D v{}", version));

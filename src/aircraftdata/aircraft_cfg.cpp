@@ -57,7 +57,7 @@ Liveries lf_readOrdinaryFile(std::int32_t priority, const std::string& path) {
     CfgFolderListing listing(folder);
     lf_gatherSections(CfgVariant::ordinary, lines, [&](std::vector<std::string>& section) {
         liveries.splice(liveries.end(),
-                        lf_procesFltSimSection(priority, section, model, path, folder, &listing));
+                        lf_procesFltSimSection(priority, section, model, path, folder, listing));
     });
     return liveries;
 }

@@ -62,14 +62,14 @@ std::string lf_ivaoModelFromPath(std::string_view path);
 class CfgFolderListing;
 
 // The livery of one gathered section (its header line first), or none. Drops trailing
-// empty and "//" lines from `lines`. The file task hands in the listing of the folder that
-// all its sections share; without it the section lists the folder itself.
+// empty and "//" lines from `lines`. `listing` is the listing of the folder that all
+// sections of the file share, made once by the file task.
 Liveries lf_procesFltSimSection(std::int32_t priority, std::vector<std::string>& lines,
                                 const std::string& model, std::string_view path, std::string_view folder,
-                                CfgFolderListing* listing = nullptr);
+                                CfgFolderListing& listing);
 // The livery of one IVAO section; empty (no airline) when the section gives none.
 LiveryData lf_procesIvaoSection(std::int32_t priority, std::vector<std::string>& lines,
                                 const std::string& model, std::string_view path, std::string_view folder,
-                                CfgFolderListing* listing = nullptr);
+                                CfgFolderListing& listing);
 
 } // namespace kiv

@@ -266,11 +266,9 @@ bool lf_sectionFilesExist(CfgVariant variant, const FltsimKeys& keys, std::strin
 
 Liveries lf_procesFltSimSection(std::int32_t priority, std::vector<std::string>& lines,
                                 const std::string& model, std::string_view path, std::string_view folder,
-                                CfgFolderListing* listing) {
+                                CfgFolderListing& listing) {
     try {
-        if (listing != nullptr) return lf_fltsimLivery(priority, lines, model, path, folder, *listing);
-        CfgFolderListing own{std::string(folder)};
-        return lf_fltsimLivery(priority, lines, model, path, folder, own);
+        return lf_fltsimLivery(priority, lines, model, path, folder, listing);
     } catch (const std::exception& e) {
         gf_log(fmt::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), path));
         throw;

@@ -1,5 +1,7 @@
 #include "aircraftdata/cfg_keys.hpp"
 
+#include "platform/files.hpp"
+
 #include <cstddef>
 
 namespace kiv {
@@ -10,16 +12,9 @@ constexpr std::string_view commentMark = "//";
 constexpr std::string_view headerStart = "[fltsim.";
 constexpr std::string_view upperHeaderStart = "[FLTSIM.";
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// `text` begins with `lowerPrefix` (lower case) when case is ignored.
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i)
-        if (lowerAscii(text[i]) != lowerPrefix[i]) return false;
-    return true;
+// `text` begins with `prefix` when case is ignored.
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return platform::equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t pos) {
@@ -50,9 +45,7 @@ bool isDigit(char c) {
 
 std::string_view lf_matchCfgKey(std::string_view line, std::string_view key) {
     std::size_t pos = skipBlanks(line, 0);
-    if (line.size() - pos < key.size()) return {};
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (lowerAscii(line[pos + i]) != lowerAscii(key[i])) return {};
+    if (!startsWithIgnoringCase(line.substr(pos), key)) return {};
     pos = skipBlanks(line, pos + key.size());
     if (pos == line.size() || line[pos] != '=') return {};
     const std::size_t first = skipBlanks(line, pos + 1);

@@ -61,19 +61,11 @@ bool isWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // The airline code of a title that begins with the model code (case ignored), optional
 // blanks and three word characters: a whole-title match of model + \s*(\w\w\w).*$ with the
 // model code taken as it is written.
 std::optional<std::string> lf_airlineInTitle(std::string_view title, std::string_view model) {
-    if (title.size() < model.size() || !equalsIgnoringCase(title.substr(0, model.size()), model))
+    if (title.size() < model.size() || !platform::equalsIgnoringCase(title.substr(0, model.size()), model))
         return std::nullopt;
     std::size_t pos = model.size();
     while (pos < title.size() && lf_isBlank(title[pos]))
@@ -119,14 +111,12 @@ std::string lf_ivaoModelFromPath(std::string_view path) {
 
 LiveryData lf_procesIvaoSection(std::int32_t priority, std::vector<std::string>& lines,
                                 const std::string& model, std::string_view path, std::string_view folder,
-                                CfgFolderListing* listing) {
+                                CfgFolderListing& listing) {
     if (lines.empty()) return {};
     const std::string& header = lines.front();
     FltsimKeys keys;
     if (!lf_readFltsimKeys(CfgVariant::ivao, lines, path, folder, keys)) return {};
-    std::optional<CfgFolderListing> own;
-    if (listing == nullptr) listing = &own.emplace(std::string(folder));
-    if (!lf_sectionFilesExist(CfgVariant::ivao, keys, folder, header, *listing)) return {};
+    if (!lf_sectionFilesExist(CfgVariant::ivao, keys, folder, header, listing)) return {};
     if (keys.title.empty()) {
         lf_reportSectionError(fmt::format("{} {} misses title", folder, header));
         return {};
@@ -162,7 +152,7 @@ Liveries lf_readIvaoFile(std::int32_t priority, const std::string& path) {
     if (!lf_readCfgLines(CfgVariant::ivao, path, lines)) return liveries;
     CfgFolderListing listing(folder);
     lf_gatherSections(CfgVariant::ivao, lines, [&](std::vector<std::string>& section) {
-        LiveryData livery = lf_procesIvaoSection(priority, section, model, path, folder, &listing);
+        LiveryData livery = lf_procesIvaoSection(priority, section, model, path, folder, listing);
         if (!livery.airline.empty()) liveries.push_back(std::move(livery));
     });
     return liveries;

@@ -5,6 +5,12 @@ namespace kiv {
 std::list<LiveryData> scannedLiveries;
 SeenLiveryTitles seenLiveryTitles;
 
+bool gf_liveryBefore(const LiveryData& a, const LiveryData& b) {
+    if (a.airline != b.airline) return a.airline < b.airline;
+    if (a.model != b.model) return a.model < b.model;
+    return a.title < b.title;
+}
+
 LiveryData LiveryData::fromScan(std::int32_t priority, std::string airline, std::string model, bool notCargo,
                                 std::string title, std::string atcId) {
     LiveryData livery;

@@ -33,6 +33,9 @@ struct LiveryData {
     bool isSameLivery(const LiveryData& other) const;
 };
 
+// The order of the livery list: by airline, then model, then title.
+bool gf_liveryBefore(const LiveryData& a, const LiveryData& b);
+
 // The liveries of the current scan or list file, in the order the walk found them.
 extern std::list<LiveryData> scannedLiveries;
 

@@ -22,12 +22,6 @@ namespace {
 constexpr const char* liveriesElement = "liveries";
 constexpr const char* livElement = "liv";
 
-bool lf_liveryBefore(const LiveryData& a, const LiveryData& b) {
-    if (a.airline != b.airline) return a.airline < b.airline;
-    if (a.model != b.model) return a.model < b.model;
-    return a.title < b.title;
-}
-
 // Every table, in the order in which each one needs the ones before it: the split and the
 // model index read liveriesByAirline; the registration steps turn titles into views of
 // the stored titles; the similar-model tables and the category statistics need the model
@@ -110,7 +104,7 @@ void lf_readScannedLiveries() {
     if (scannedLiveries.empty())
         throw UserErrorException(533, fmt::format("{} does not contain liveries", liveriesScannedFile));
     gf_log(fmt::format("{} liveries read from {}", scannedLiveries.size(), liveriesScannedFile));
-    scannedLiveries.sort(lf_liveryBefore);
+    scannedLiveries.sort(gf_liveryBefore);
 }
 
 void lf_processScannedLiveries() {

@@ -60,19 +60,13 @@ void lf_startScan() {
     lf_readDontUseTitles();
 }
 
-bool lf_liveryBefore(const LiveryData& a, const LiveryData& b) {
-    if (a.airline != b.airline) return a.airline < b.airline;
-    if (a.model != b.model) return a.model < b.model;
-    return a.title < b.title;
-}
-
 // Corrects, filters, sorts and writes the liveries of a scan that found some.
 void lf_finishScan(std::size_t folderCount, std::size_t liveriesFound) {
     if (folderCount > 1) gf_log(fmt::format("{} in total", liveriesFound));
     for (LiveryData& livery : scannedLiveries)
         lf_applyDbaseToLivery(livery);
     if (LIG_PRIORITIZE.current) lf_keepBestPriorities(scannedLiveries);
-    scannedLiveries.sort(lf_liveryBefore);
+    scannedLiveries.sort(gf_liveryBefore);
     scannedLiveries.unique(
         [](const LiveryData& kept, const LiveryData& next) { return kept.isSameLivery(next); });
     lf_writeScannedLiveries();

@@ -16,7 +16,6 @@
 #include "core/text_files.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"
-#include "platform/text_file.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -25,10 +24,6 @@
 namespace kiv {
 
 namespace {
-
-std::string_view lf_plural(std::size_t count) {
-    return count == 1 ? std::string_view() : pluralSuffixText;
-}
 
 // The scan's start deletes output\errors when it is empty; a report brings it back.
 void lf_makeReportFolder(std::string_view path) {
@@ -69,9 +64,11 @@ bool lf_noErrors() {
 void lf_writeErrorReports() {
     gf_log(lf_noErrors() ? "\nNo errors" : "\nErrors:");
     if (const std::size_t n = lf_writeReport(invalidAirlineLines, true, invalidAirlinesFile))
-        gf_log(fmt::format("{} invalid airline code{}, see {}", n, lf_plural(n), invalidAirlinesFile));
+        gf_log(fmt::format("{} invalid airline code{}, see {}", n, gf_pluralSuffix(static_cast<int>(n)),
+                           invalidAirlinesFile));
     if (const std::size_t n = lf_writeReport(invalidModelLines, true, invalidModelsFile))
-        gf_log(fmt::format("{} invalid model code{}, see {}", n, lf_plural(n), invalidModelsFile));
+        gf_log(fmt::format("{} invalid model code{}, see {}", n, gf_pluralSuffix(static_cast<int>(n)),
+                           invalidModelsFile));
     if (const std::size_t n = lf_writeReport(modelFixLines, false, modelFixesFile))
         gf_log(fmt::format("{} code fixes, see {}", n, modelFixesFile));
     if (const std::size_t n = lf_writeReport(invalidCfgFileLines, true, invalidCfgFilesFile))
@@ -113,14 +110,7 @@ void lf_clearScanReports() {
 
 bool lf_writeLinesToFile(const std::list<std::string>& lines, std::string_view path) {
     try {
-        platform::TextOutputFile file;
-        if (!file.open(path)) return false;
-        for (const std::string& line : lines) {
-            file.write(line);
-            file.write("\n");
-        }
-        file.close();
-        return file.good();
+        return gf_writeLinesToFile({lines.begin(), lines.end()}, path);
     } catch (const std::exception&) {
         // A path the file layer cannot map is a file that cannot be opened.
         return false;

@@ -32,10 +32,6 @@ struct RegcodeCounts {
     int special = 0;
 };
 
-std::string_view lf_plural(int count) {
-    return gf_pluralSuffix(count);
-}
-
 // Whether the user folder holds a regular file. A folder that cannot be listed counts as
 // holding one, so that its reading reports the failure instead of ending the start-up.
 bool lf_userFolderHasFiles() {
@@ -78,11 +74,12 @@ void lf_addRegcode(const std::string& registration, std::string_view title, Regc
 }
 
 std::string lf_summaryLine(const RegcodeCounts& counts) {
-    std::string line = fmt::format("{} new regcode{} added", counts.added, lf_plural(counts.added));
+    std::string line = fmt::format("{} new regcode{} added", counts.added, gf_pluralSuffix(counts.added));
     if (counts.replaced > 0)
-        line += fmt::format(", {} regcode{} replaced", counts.replaced, lf_plural(counts.replaced));
+        line += fmt::format(", {} regcode{} replaced", counts.replaced, gf_pluralSuffix(counts.replaced));
     if (counts.special > 0)
-        line += fmt::format(", {} regcode{} defined as special", counts.special, lf_plural(counts.special));
+        line += fmt::format(", {} regcode{} defined as special", counts.special,
+                            gf_pluralSuffix(counts.special));
     return line;
 }
 
@@ -103,7 +100,7 @@ void lf_readAigDontUseTitles(std::string_view path) {
     std::vector<RegcodeEntry> entries;
     lf_readAigRegcodeXml(path, entries);
     const int count = lf_appendDontUseTitles(entries);
-    gf_log(fmt::format("{} don't use title{} read", count, lf_plural(count)));
+    gf_log(fmt::format("{} don't use title{} read", count, gf_pluralSuffix(count)));
     lf_removeWhenThere(path);
 }
 
@@ -113,7 +110,8 @@ void lf_readMyDontUseTitles() {
     lf_readRegcodeFolder(myRegcodesFolder, entries);
     const int count = lf_appendDontUseTitles(entries);
     gf_log(
-        fmt::format("{} don't use title{} read from files in {}", count, lf_plural(count), myRegcodesFolder));
+        fmt::format("{} don't use title{} read from files in {}", count, gf_pluralSuffix(count),
+                    myRegcodesFolder));
 }
 
 void lf_readDontUseTitles() {

@@ -49,6 +49,10 @@ RegcodeTable::RegcodeTable(std::initializer_list<RegcodeTableEntry> entries) {
 void RegcodeTable::reserve(std::size_t count) {
     entries_.reserve(count);
     texts_.reserve(count * expectedTextBytes);
+    growSlotsFor(count);
+}
+
+void RegcodeTable::growSlotsFor(std::size_t count) {
     std::size_t slotCount = std::max(minSlotCount, slots_.size());
     while (slotCount * 3 < count * 4)
         slotCount *= 2;
@@ -106,10 +110,7 @@ void RegcodeTable::appendUnindexed(const RegcodeTable& other) {
 }
 
 void RegcodeTable::indexAppended(const std::function<void(std::string_view registration)>& duplicate) {
-    std::size_t slotCount = std::max(minSlotCount, slots_.size());
-    while (slotCount * 3 < entries_.size() * 4)
-        slotCount *= 2;
-    if (slotCount > slots_.size()) rebuildIndex(slotCount);
+    growSlotsFor(entries_.size());
     const std::size_t mask = slots_.size() - 1;
 
     const std::size_t first = indexed_;

@@ -87,6 +87,8 @@ private:
     RegcodeRecord recordOf(const Entry& entry) const;
     // The slot that holds the registration, or the free slot where it belongs.
     std::size_t slotOf(std::string_view registration, std::uint64_t hash) const;
+    // At least enough slots to keep `count` entries at most three quarters full.
+    void growSlotsFor(std::size_t count);
     void rebuildIndex(std::size_t slotCount);
 
     std::string texts_;
