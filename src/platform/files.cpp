@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <mutex>
 
 #include <fmt/format.h>
 

@@ -144,12 +144,11 @@ struct TreeWalk::Level {
     std::string text;
     std::vector<NativeEntry> entries;
     std::size_t next = 0;
-    std::vector<AheadListingPtr> ahead;  // by entry: the sub-folder listings asked for
-    std::size_t requested = 0;           // the entries before this one were looked at for them
+    std::vector<AheadListingPtr> ahead;  // by entry so far looked at: its listing, for a sub-folder
 };
 
 TreeWalk::TreeWalk(std::string_view root) : readAhead_(std::make_unique<ReadAhead>()) {
-    Level level{nativePath(root), std::string(root), {}, 0, {}, 0};
+    Level level{nativePath(root), std::string(root), {}, 0, {}};
     std::error_code error;
     level.entries = readFolder(level.native, error);
     if (error) throw FileSystemError("directory_iterator", root, error);
@@ -162,12 +161,12 @@ TreeWalk::~TreeWalk() = default;
 void TreeWalk::requestAhead() {
     Level& level = levels_.back();
     const std::size_t end = std::min(level.entries.size(), level.next + readAheadWindow);
-    if (level.ahead.size() < end) level.ahead.resize(end);
-    for (; level.requested < end; ++level.requested) {
-        const NativeEntry& entry = level.entries[level.requested];
-        if (entry.realDirectory)
-            level.ahead[level.requested] =
-                readAhead_->request(level.native / entry.name, levels_.size(), level.requested);
+    while (level.ahead.size() < end) {
+        const std::size_t index = level.ahead.size();
+        const NativeEntry& entry = level.entries[index];
+        level.ahead.push_back(entry.realDirectory
+                                  ? readAhead_->request(level.native / entry.name, levels_.size(), index)
+                                  : nullptr);
     }
 }
 
@@ -177,13 +176,13 @@ bool TreeWalk::next(FolderEntry& entry) {
         Level& parent = levels_.back();
         const std::size_t index = parent.next - 1;
         const NativeEntry& folder = parent.entries[index];
-        Level child{parent.native / folder.name, joinPath(parent.text, folder.name), {}, 0, {}, 0};
+        Level child{parent.native / folder.name, joinPath(parent.text, folder.name), {}, 0, {}};
         std::error_code error;
+        // Every sub-folder up to the walk's position has been asked for.
         const AheadListingPtr listing = std::move(parent.ahead[index]);
-        child.entries = listing ? readAhead_->take(*listing, error) : readFolder(child.native, error);
+        child.entries = readAhead_->take(*listing, error);
         if (error) throw FileSystemError("directory_iterator", child.text, error);
         levels_.push_back(std::move(child));
-        requestAhead();
     }
     while (!levels_.empty() && levels_.back().next == levels_.back().entries.size()) levels_.pop_back();
     if (levels_.empty()) return false;
