@@ -1,11 +1,11 @@
 #include "core/downloader.hpp"
 
 #include "core/log.hpp"
+#include "core/text_files.hpp"
 #include "core/transfer_limits.hpp"
 #include "core/zip_archive.hpp"
 #include "platform/files.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -59,20 +59,6 @@ bool lf_isRedirect(CURL* handle) {
     return status >= 300 && status < 400;
 }
 
-// The text as Windows text mode writes it: each line feed as CR LF. Copied a line at a time,
-// as the data base's text runs to tens of megabytes.
-std::string lf_withCrLf(std::string_view text) {
-    std::string converted;
-    converted.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    std::size_t start = 0;
-    for (std::size_t newline; (newline = text.find('\n', start)) != std::string_view::npos; start = newline + 1) {
-        converted.append(text, start, newline - start);
-        converted += "\r\n";
-    }
-    converted.append(text, start);
-    return converted;
-}
-
 void lf_reportUnzipFailure(std::string_view archiveName, std::string_view reason) {
     gf_logMarked(fmt::format("unzipping {} failed?", archiveName));
     gf_logIndented(reason);
@@ -103,7 +89,7 @@ bool lf_unzipToTarget(std::string_view archiveName, std::string_view target) {
         return false;
     }
     // Written beside the target and renamed over it: a failed write keeps the old target.
-    if (!platform::writeFileReplacing(target, lf_withCrLf(*text))) {
+    if (!gf_writeTextFile(*text, target, false)) {
         lf_reportUnzipFailure(archiveName, fmt::format("could not write {}", target));
         return false;
     }

@@ -17,7 +17,9 @@ namespace {
 // The exit code when the log or the data folder cannot be had: no window shows it.
 constexpr int startFailedExitCode = 1;
 
-void registerMainWindowClass(p::HINSTANCE instance) {
+} // namespace
+
+void lf_registerMainWindowClass(p::HINSTANCE instance) {
     p::WNDCLASSEX windowClass;
     windowClass.style = p::CS_HREDRAW | p::CS_VREDRAW;
     windowClass.lpfnWndProc = lf_mainWndProc;
@@ -27,11 +29,9 @@ void registerMainWindowClass(p::HINSTANCE instance) {
     p::RegisterClassEx(&windowClass);
 }
 
-} // namespace
-
 int lf_runApplication(p::HINSTANCE instance) {
     const std::string title = productTag;
-    registerMainWindowClass(instance);
+    lf_registerMainWindowClass(instance);
     if (!initInstance(instance, title)) {
         gf_log("initInstance failed");
         return 0;

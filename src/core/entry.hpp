@@ -12,5 +12,7 @@ inline constexpr const char* singleInstanceMutexName = "Local\\$Skyvane_P3D$";
 // the data folder failed, else the value of WM_QUIT.
 int wWinMain(platform::HINSTANCE instance);
 int lf_runApplication(platform::HINSTANCE instance);
+// The main window's class: its procedure, black background, the product tag as its name.
+void lf_registerMainWindowClass(platform::HINSTANCE instance);
 
 } // namespace kiv

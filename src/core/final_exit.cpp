@@ -79,8 +79,9 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     if (SIM_TIME.current) lf_resetTimeShift();
     if (!gf_waitForStartUpWorkerEnd(workerEndLimit))
         gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
-    handedOver = true;
     lf_resetRunTimeState();
+    // From here a newer request may start an exit of its own.
+    handedOver = true;
     exitInProgress = false;
     exitCode = ExitCode::notYetSet;
     return lf_restartCountdown(delaySeconds);
@@ -121,15 +122,12 @@ void lf_resetRunTimeState() {
     dialogParent = nullptr;
     readerError = false;
     userClosed = false;
-    exitInProgress = false;
     rtProfessional = false;
     reevaluateRequested = false;
     secondCounter = 0;
     blockCallsignRequested = false;
     firstSimConnectPending = true;
-    LATERAL_RANGE.setValueClamped(LATERAL_RANGE.current);
-    trafficRadiusNm = LATERAL_RANGE.current.load();
-    trafficRadiusM = LATERAL_RANGE.current * 1852 + 10000;
+    gf_setTrafficRadius(LATERAL_RANGE.current);
     mainWindow.resetDisplayValues();
 }
 

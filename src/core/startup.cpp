@@ -187,9 +187,8 @@ void lf_startUpInit() {
 }
 
 bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit) {
-    const bool ended = platform::sleepUnlessStopped(
+    return platform::sleepUnlessStopped(
         limit, [] { return runningWorkers.load() == 0; }, std::chrono::milliseconds(10));
-    return ended || runningWorkers.load() == 0;
 }
 
 void lf_startUpSKVN() {

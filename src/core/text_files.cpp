@@ -5,6 +5,7 @@
 #include "platform/unicode.hpp"
 #include "ui/status_line.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -174,7 +175,8 @@ std::vector<std::string>* TextFileLines::gf_readTextFileLines(std::size_t expect
 
 bool gf_writeTextFile(std::string_view text, std::string_view path, bool lineEnd) {
     std::string content;
-    content.reserve(text.size() + 64);
+    // Sized once: the unzipped data base runs to tens of megabytes.
+    content.reserve(text.size() + static_cast<std::size_t>(std::ranges::count(text, '\n')) + 2);
     appendWindowsText(text, content);
     if (lineEnd) content += "\r\n";
     return platform::writeFileReplacing(path, content);

@@ -70,10 +70,7 @@ void autoRangeChanged(bool on) {
         configuredLateralRange = LATERAL_RANGE.current.load();
         return;
     }
-    LATERAL_RANGE.setValueClamped(configuredLateralRange.load());
-    const std::int32_t radius = LATERAL_RANGE.current;
-    trafficRadiusNm = radius;
-    trafficRadiusM = radius * 1852 + 10000;
+    gf_setTrafficRadius(configuredLateralRange.load());
     showIntValue(LATERAL_RANGE);
     gf_clearStatus();
 }

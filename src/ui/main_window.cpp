@@ -26,20 +26,14 @@ std::atomic<p::HWND> dialogParent{nullptr};
 
 namespace {
 
-// The start-up worker of the current start; detached as soon as it runs.
-std::jthread workerThread;
-
 // The stored position at the edge of its range is a minimised window's far-off
 // position: the window would reopen out of sight.
 bool atRangeEdge(const IntParameter& p) { return p.current == p.minimum || p.current == p.maximum; }
 
+// The worker runs detached; a restart waits for it through the start-up's count of
+// running workers.
 void startWorker() {
-    if (workerThread.joinable()) {
-        workerThread.request_stop();
-        workerThread.join();
-    }
-    workerThread = std::jthread([] { lf_startUpSKVN(); });
-    workerThread.detach();
+    std::thread([] { lf_startUpSKVN(); }).detach();
 }
 
 void saveWindowPositionAndClose(p::HWND hwnd) {

@@ -155,10 +155,7 @@ void gf_loadParameters(const ParameterLists& lists) {
 void gf_loadAllParameters() {
     gf_loadParameters(gf_parameterLists());
     gf_checkVersionUpdate();
-    LATERAL_RANGE.setValueClamped(LATERAL_RANGE.current);
-    const std::int32_t radius = LATERAL_RANGE.current;
-    trafficRadiusNm = radius;
-    trafficRadiusM = radius * 1852 + 10000;
+    gf_setTrafficRadius(LATERAL_RANGE.current);
 }
 
 void gf_saveBoolParameter(const BoolParameter& parameter) {

@@ -1,6 +1,7 @@
 #include "traffic/aircraft/aircraft_identity.hpp"
 
 #include "aircraftdata/dbase.hpp"
+#include "core/geodesy.hpp"
 #include "core/strings.hpp"
 
 #include <array>
@@ -11,7 +12,6 @@ namespace kiv {
 
 namespace {
 
-constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double rotationPitchVariation_pct = 2.5;
 constexpr double climbPitchVariation_pct = 5;
 
@@ -42,8 +42,8 @@ AircraftIdentity gf_makeAircraftIdentity(const FlightInfo& source) {
     identity.rotationTicks = motion.rotationTicks;
     identity.climbPitchTicks = motion.climbPitchTicks;
     identity.rotationPitch =
-        gf_randomPercent(motion.rotationPitch_deg, rotationPitchVariation_pct) * radiansPerDegree;
-    identity.climbPitch = gf_randomPercent(motion.climbPitch_deg, climbPitchVariation_pct) * radiansPerDegree;
+        gf_randomPercent(motion.rotationPitch_deg, rotationPitchVariation_pct) * degreesToRadians;
+    identity.climbPitch = gf_randomPercent(motion.climbPitch_deg, climbPitchVariation_pct) * degreesToRadians;
     return identity;
 }
 

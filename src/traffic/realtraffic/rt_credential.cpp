@@ -8,7 +8,6 @@
 #include "platform/path.hpp"
 
 #include <mutex>
-#include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -55,17 +54,18 @@ std::string gf_rtAppCredentialPath() {
 std::string lf_readRtCredentialFile(std::string_view path) {
     const std::optional<std::string> content = platform::readFile(path);
     if (!content) return {};
+    const auto noLicense = [path](std::string_view problem) {
+        return UserErrorException(901, fmt::format("no license found in {} {}, problem:", path, problem));
+    };
     try {
         const nlohmann::json object = nlohmann::json::parse(firstLine(*content));
-        if (!object.is_object()) throw std::invalid_argument("the first line is not a JSON object");
+        if (!object.is_object()) throw noLicense("the first line is not a JSON object");
         const auto license = object.find("License");
         if (license == object.end() || license->is_null() || (license->is_structured() && license->empty()))
             return "?";
         return license->get<std::string>();
     } catch (const nlohmann::json::exception& e) {
-        throw UserErrorException(901, fmt::format("no license found in {} {}, problem:", path, problemKind(e)));
-    } catch (const std::invalid_argument& e) {
-        throw UserErrorException(901, fmt::format("no license found in {} {}, problem:", path, e.what()));
+        throw noLicense(problemKind(e));
     }
 }
 
