@@ -9,6 +9,7 @@
 
 #include "bench_program.hpp"
 #include "aircraftdata/dbase.hpp"
+#include "core/text_files.hpp"
 #include "platform/files.hpp"
 #include "support/dbase_writer.hpp"
 #include "support/standin_server.hpp"
@@ -23,16 +24,6 @@ namespace {
 using kiv::bench::secondsOf;
 
 constexpr std::size_t registrationCount = 300000;
-
-std::string withCrLf(const std::string& text) {
-    std::string converted;
-    converted.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') converted += '\r';
-        converted += c;
-    }
-    return converted;
-}
 
 double plainParseSeconds() {
     static const std::string path = kiv::platform::nativePath(kiv::dbaseFile).string();
@@ -92,7 +83,7 @@ int main(int argc, char** argv) {
     kiv::platform::createDirectory("input");
 
     const kiv::test::DbaseContent content = kiv::test::syntheticDbase(registrationCount);
-    box.writeFile(kiv::dbaseFile, withCrLf(kiv::test::dbaseXml(content))); // as the download writes it
+    kiv::gf_writeTextFile(kiv::test::dbaseXml(content), kiv::dbaseFile, false); // as the download writes it
     const kiv::test::ServedDownloads downloads(box.root());
     kiv::test::writeDbaseZip(downloads.folder(), content);
 

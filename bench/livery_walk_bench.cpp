@@ -10,6 +10,7 @@
 
 #include "bench_program.hpp"
 #include "aircraftdata/livery_data.hpp"
+#include "aircraftdata/livery_scan.hpp"
 #include "aircraftdata/livery_walk.hpp"
 #include "aircraftdata/scan_reports.hpp"
 #include "core/text_files.hpp"
@@ -43,13 +44,6 @@ double readFilesSeconds() {
         }
         benchmark::DoNotOptimize(lines);
     });
-}
-
-void clearScan() {
-    kiv::scannedLiveries.clear();
-    kiv::seenLiveryTitles.clear();
-    kiv::incompleteSectionLines.clear();
-    kiv::invalidAirlineLines.clear();
 }
 
 void readFiles(benchmark::State& state) {
@@ -90,7 +84,8 @@ void walk(benchmark::State& state) {
         if (kiv::scannedLiveries.size() != fileCount * liveriesPerFile ||
             !kiv::incompleteSectionLines.empty())
             state.SkipWithError("the walk did not accept every livery");
-        clearScan();
+        kiv::scannedLiveries.clear();
+        kiv::lf_clearScanReports();
         readSeconds += readFilesSeconds();
         state.ResumeTiming();
     }

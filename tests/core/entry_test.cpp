@@ -31,7 +31,9 @@ constexpr const char* lastStartStep =
 
 class ProgramTest : public ::testing::Test {
 protected:
-    ProgramTest() : server_(makeServerFolder()) {
+    ProgramTest() {
+        downloads_.serve("release/version_P3D.json", "10.9.8\n");
+        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
         for (const char* folder : {"docs", "input"})
             platform::createDirectory(folder);
         std::ofstream(box_.machine() / "registry.ini")
@@ -44,7 +46,7 @@ protected:
         return std::make_unique<test::ProgramProcess>(
             box_.program(),
             test::ProgramProcess::Variables{{"SKYVANE_MACHINE", box_.machine().string()},
-                                            {"SKYVANE_DOWNLOAD_BASE", server_.downloadBaseUrl()}},
+                                            {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()}},
             box_.root() / outputName);
     }
 
@@ -53,18 +55,7 @@ protected:
     }
 
     test::Sandbox box_;
-
-private:
-    std::filesystem::path makeServerFolder() const {
-        const std::filesystem::path folder = box_.root() / "server";
-        std::filesystem::create_directories(folder / "release");
-        std::ofstream(folder / "release" / "version_P3D.json") << "10.9.8\n";
-        test::writeDbaseZip(folder, test::demoDbase());
-        return folder;
-    }
-
-protected:
-    test::StandinServer server_;
+    test::ServedDownloads downloads_{box_.root()};
 };
 
 TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {

@@ -1,5 +1,6 @@
 #include "support/program_sandbox.hpp"
 
+#include "core/entry.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/version.hpp"
@@ -89,14 +90,7 @@ std::string parametersFile(const std::vector<std::pair<std::string, std::string>
 platform::HWND openMainWindow() {
     platform::resetWindowSystem();
     const platform::HINSTANCE instance = platform::GetModuleHandle(nullptr);
-    platform::WNDCLASSEX windowClass;
-    windowClass.style = platform::CS_HREDRAW | platform::CS_VREDRAW;
-    windowClass.lpfnWndProc = lf_mainWndProc;
-    windowClass.hInstance = instance;
-    windowClass.hbrBackground =
-        static_cast<platform::HBRUSH>(platform::GetStockObject(platform::BLACK_BRUSH));
-    windowClass.lpszClassName = productTag;
-    platform::RegisterClassEx(&windowClass);
+    lf_registerMainWindowClass(instance);
     if (!initInstance(instance, productTag)) return nullptr;
     return mainWindow.windowHandle.load();
 }

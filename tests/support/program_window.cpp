@@ -1,5 +1,6 @@
 #include "support/program_window.hpp"
 
+#include "core/entry.hpp"
 #include "core/program_folders.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"
@@ -18,13 +19,7 @@ namespace kiv::test {
 namespace p = platform;
 
 p::HWND createMainWindow() {
-    p::WNDCLASSEX windowClass;
-    windowClass.style = p::CS_HREDRAW | p::CS_VREDRAW;
-    windowClass.lpfnWndProc = lf_mainWndProc;
-    windowClass.hInstance = p::GetModuleHandle(nullptr);
-    windowClass.hbrBackground = static_cast<p::HBRUSH>(p::GetStockObject(p::BLACK_BRUSH));
-    windowClass.lpszClassName = productTag;
-    p::RegisterClassEx(&windowClass);
+    lf_registerMainWindowClass(p::GetModuleHandle(nullptr));
     if (!initInstance(p::GetModuleHandle(nullptr), productTag))
         throw std::runtime_error("the main window could not be made");
     return mainWindow.windowHandle.load();

@@ -6,6 +6,7 @@
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
+#include "support/program_window.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
@@ -26,10 +27,6 @@ using test::parameterValue;
 using test::ProgramSandbox;
 
 constexpr std::int64_t jan02_2025_090507 = 1735808707;
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -195,7 +192,7 @@ TEST_F(MainWindowTest, ClosingShowsTheCloseTextAndRequestsExit4WithoutDestroying
     }
     EXPECT_EQ(quit, std::optional<int>(0));
     EXPECT_TRUE(p::IsWindow(window)) << "the program never destroys its window";
-    EXPECT_FALSE(contains(box.logLines(), "Close window button clicked, closing SKVN_P3D ..."));
+    EXPECT_FALSE(test::logHasLine("Close window button clicked, closing SKVN_P3D ..."));
 }
 
 TEST_F(MainWindowTest, CloseIsIgnoredAsARequestWhileAnExitIsInProgress) {
@@ -223,7 +220,7 @@ TEST_F(MainWindowTest, FinalExitMessageSavesThePositionLogsTheTimeClosesTheLogAn
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Thu Jan 02 09:05:07 2025");
     gf_log("after the close");
-    EXPECT_FALSE(contains(box.logLines(), "after the close"));
+    EXPECT_FALSE(test::logHasLine("after the close"));
 }
 
 TEST_F(MainWindowTest, DestroyEndsTheMessageLoopWithoutSavingThePosition) {

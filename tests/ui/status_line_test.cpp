@@ -1,10 +1,10 @@
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
+#include "support/program_window.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,10 +26,6 @@ struct StatusState {
 StatusState status() {
     std::lock_guard lock(mainWindow.statusMutex);
     return {mainWindow.infoText, mainWindow.errorText, mainWindow.infoSetAt};
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 class StatusLine : public ::testing::Test {
@@ -68,7 +64,7 @@ TEST_F(StatusLine, AnErrorHidesInformationTextsUntilItIsEmptied) {
     EXPECT_EQ(status().error, "");
     gf_showStatus("shown again", false);
     EXPECT_EQ(status().info, "shown again");
-    EXPECT_TRUE(contains(box.logLines(), "Error 41: no license"));
+    EXPECT_TRUE(test::logHasLine("Error 41: no license"));
 }
 
 TEST_F(StatusLine, AnInformationTextIsClearedAt25SecondTicksAfterItWasShown) {

@@ -1,4 +1,5 @@
 #include "aircraftdata/dbase.hpp"
+#include "core/geodesy.hpp"
 #include "traffic/aircraft/aircraft_identity.hpp"
 
 #include <cmath>
@@ -11,12 +12,10 @@
 namespace kiv {
 namespace {
 
-constexpr double radiansPerDegree = 0.017453292519943295;
-
 // The angle in radians moved down and up by `percent` of it.
 std::set<double> movedBy(double angle_deg, double percent) {
     const double change = angle_deg * percent / 100;
-    return {(angle_deg - change) * radiansPerDegree, (angle_deg + change) * radiansPerDegree};
+    return {(angle_deg - change) * degreesToRadians, (angle_deg + change) * degreesToRadians};
 }
 
 // A data base with one type per category and spans for a few of them.
