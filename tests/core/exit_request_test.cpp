@@ -4,8 +4,8 @@
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "support/sandbox.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
 
@@ -39,13 +39,7 @@ std::size_t exitingLines() {
 // main window.
 class ExitRequestTest : public ::testing::Test {
 protected:
-    ExitRequestTest() {
-        gf_openLogFile();
-        platform::createDirectories(gf_dataFolder());
-    }
-    ~ExitRequestTest() override { gf_closeLogFile(); }
-
-    test::Sandbox box_;
+    test::ProgramSandbox box_;
     // Each wait of the exit takes this much real time (none by default).
     std::atomic<int> realWait_ms_{0};
     test::WatchedClock clock_{[this](std::chrono::nanoseconds) {

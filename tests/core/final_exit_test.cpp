@@ -6,8 +6,8 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "support/sandbox.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "ui/main_window.hpp"
@@ -37,12 +37,6 @@ std::string infoText() {
 // and ends at a stand-in main window.
 class FinalExitTest : public ::testing::Test {
 protected:
-    FinalExitTest() {
-        gf_openLogFile();
-        platform::createDirectories(gf_dataFolder());
-    }
-    ~FinalExitTest() override { gf_closeLogFile(); }
-
     // What gf_requestExit does before it starts the exit thread.
     static void runExit(ExitCode code, std::int32_t delay) {
         exitInProgress = true;
@@ -56,7 +50,7 @@ protected:
         return statusAtSleeps_;
     }
 
-    test::Sandbox box_;
+    test::ProgramSandbox box_;
     std::function<void()> onSleep_; // runs at every sleep of the exit
     std::mutex sleepsMutex_;
     std::vector<std::string> statusAtSleeps_;

@@ -7,8 +7,8 @@
 #include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"
+#include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
 #include "support/zip_builder.hpp"
 
@@ -41,12 +41,6 @@ constexpr const char* templateText = "{\"License\":\"fill in your license here\"
 // by the stand-in server.
 class SelfUpdateTest : public ::testing::Test {
 protected:
-    SelfUpdateTest() {
-        gf_openLogFile();
-        platform::createDirectories(gf_dataFolder());
-    }
-    ~SelfUpdateTest() override { gf_closeLogFile(); }
-
     void serve(const std::string& relative, std::string_view bytes) const { downloads_.serve(relative, bytes); }
     void serveInstaller(std::string_view version, std::string_view content) const {
         serve("release/setup_SKVN_P3D_d_v" + std::string(version) + ".zip",
@@ -67,7 +61,7 @@ protected:
         return platform::joinPath(platform::currentFolder(), "install_new_version.exe");
     }
 
-    test::Sandbox box_;
+    test::ProgramSandbox box_;
     test::ServedDownloads downloads_{box_.root()};
 };
 

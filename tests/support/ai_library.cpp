@@ -4,10 +4,9 @@
 #include "platform/files.hpp"
 #include "support/addon_builder.hpp"
 #include "support/aircraft_cfg_builder.hpp"
+#include "support/sandbox.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace kiv::test {
 
@@ -33,9 +32,7 @@ std::vector<std::string> writeSmallAiLibrary() {
     writeAircraftFolder(platform::nativePath("D:\\AI Library\\SimObjects\\Airplanes\\Skyvane AI A320"),
                         aircraft);
     const std::filesystem::path cfg = platform::nativePath(lf_simObjectsCfgPath("5"));
-    std::filesystem::create_directories(cfg.parent_path());
-    std::ofstream(cfg, std::ios::binary) << simObjectsCfgText({{"D:\\AI Library\\SimObjects"}});
-    if (!std::filesystem::is_regular_file(cfg)) throw std::runtime_error("cannot write " + cfg.string());
+    writeNativeFile(cfg, simObjectsCfgText({{"D:\\AI Library\\SimObjects"}}));
     std::vector<std::string> titles;
     for (const FltsimSpec& livery : aircraft.liveries)
         titles.push_back(livery.title);

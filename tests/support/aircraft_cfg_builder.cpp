@@ -1,11 +1,10 @@
 #include "support/aircraft_cfg_builder.hpp"
 
 #include "aircraftdata/dbase.hpp"
+#include "support/sandbox.hpp"
 
 #include <fmt/format.h>
-#include <fstream>
 #include <set>
-#include <stdexcept>
 
 namespace kiv::test {
 
@@ -14,13 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t aircraftPerGroup = 50;
-
-void writeNative(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 void appendLine(std::string& text, std::string_view line) {
     text += line;
@@ -107,16 +99,16 @@ std::string textureFolderName(std::string_view texture) {
 
 void writeAircraftFolderWithText(const fs::path& folder, const AircraftCfgSpec& spec, std::string_view text,
                                  std::string_view fileName) {
-    writeNative(folder / fileName, text);
+    writeNativeFile(folder / fileName, text);
     std::set<std::string> written;
     for (const FltsimSpec& livery : spec.liveries) {
         const std::string model = modelFolderName(livery.model);
         const std::string texture = textureFolderName(livery.texture);
         if (written.insert(model).second)
-            writeNative(folder / model / "model.cfg", "[models]\r\nnormal=aircraft\r\n");
-        if (written.insert(texture).second) writeNative(folder / texture / "texture.cfg", "[fltsim]\r\n");
+            writeNativeFile(folder / model / "model.cfg", "[models]\r\nnormal=aircraft\r\n");
+        if (written.insert(texture).second) writeNativeFile(folder / texture / "texture.cfg", "[fltsim]\r\n");
         const std::string flightModel = installedName(livery.sim) + ".air";
-        if (written.insert(flightModel).second) writeNative(folder / flightModel, "RIFF");
+        if (written.insert(flightModel).second) writeNativeFile(folder / flightModel, "RIFF");
     }
 }
 
@@ -150,7 +142,7 @@ std::vector<std::string> writeAircraftTree(const fs::path& root, const AircraftT
         writeAircraftFolder(folder, cfg);
         for (const FltsimSpec& livery : cfg.liveries)
             for (std::size_t t = 0; t < spec.texturesPerLivery; ++t)
-                writeNative(folder / textureFolderName(livery.texture) / fmt::format("skin_{}.dds", t),
+                writeNativeFile(folder / textureFolderName(livery.texture) / fmt::format("skin_{}.dds", t),
                             "DDS ");
     }
     return titles;

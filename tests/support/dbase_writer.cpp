@@ -1,12 +1,11 @@
 #include "support/dbase_writer.hpp"
 
 #include "aircraftdata/code_scrambler.hpp"
+#include "support/sandbox.hpp"
 #include "support/xml_text.hpp"
 #include "support/zip_builder.hpp"
 
 #include <array>
-#include <fstream>
-#include <stdexcept>
 #include <string_view>
 
 namespace kiv::test {
@@ -152,12 +151,8 @@ std::string dbaseZip(const DbaseContent& content) {
 }
 
 std::filesystem::path writeDbaseZip(const std::filesystem::path& folder, const DbaseContent& content) {
-    std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / "dbase.zip";
-    const std::string bytes = dbaseZip(content);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    writeNativeFile(path, dbaseZip(content));
     return path;
 }
 

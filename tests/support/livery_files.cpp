@@ -1,11 +1,11 @@
 #include "support/livery_files.hpp"
 
 #include "aircraftdata/code_scrambler.hpp"
+#include "support/sandbox.hpp"
 #include "support/xml_text.hpp"
 #include "support/zip_builder.hpp"
 
 #include <fmt/format.h>
-#include <fstream>
 #include <string_view>
 
 namespace kiv::test {
@@ -68,10 +68,8 @@ std::string aigRegcodesZip(const std::vector<AigLivery>& liveries) {
 
 std::filesystem::path writeAigRegcodesZip(const std::filesystem::path& folder,
                                           const std::vector<AigLivery>& liveries) {
-    std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / "AIG-regcodes.zip";
-    const std::string bytes = aigRegcodesZip(liveries);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeNativeFile(path, aigRegcodesZip(liveries));
     return path;
 }
 

@@ -34,12 +34,15 @@ Sandbox::~Sandbox() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-void Sandbox::writeFile(std::string_view windowsPath, std::string_view content) const {
-    const std::filesystem::path native = platform::nativePath(windowsPath);
-    std::filesystem::create_directories(native.parent_path());
-    std::ofstream out(native, std::ios::binary | std::ios::trunc);
+void writeNativeFile(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write test file " + native.string());
+    if (!out.flush()) throw std::runtime_error("cannot write test file " + path.string());
+}
+
+void Sandbox::writeFile(std::string_view windowsPath, std::string_view content) const {
+    writeNativeFile(platform::nativePath(windowsPath), content);
 }
 
 std::string Sandbox::readFile(std::string_view windowsPath) const {

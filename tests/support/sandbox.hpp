@@ -9,6 +9,9 @@
 
 namespace kiv::test {
 
+// Writes a Linux file of a test's fixture, making its folders; raises when it cannot.
+void writeNativeFile(const std::filesystem::path& path, std::string_view content);
+
 class Sandbox {
 public:
     Sandbox();

@@ -1,6 +1,7 @@
 #include "support/standin_server.hpp"
 
 #include "core/downloader.hpp"
+#include "support/sandbox.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -247,9 +247,7 @@ ServedDownloads::ServedDownloads(const std::filesystem::path& root)
     : folder_(madeFolder(root / "server")), server_(folder_), base_(downloadBaseVariable, server_.downloadBaseUrl()) {}
 
 void ServedDownloads::serve(const std::filesystem::path& relative, std::string_view bytes) const {
-    const std::filesystem::path file = folder_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeNativeFile(folder_ / relative, bytes);
 }
 
 void ServedDownloads::withdraw(const std::filesystem::path& relative) const {

@@ -12,8 +12,8 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "support/sandbox.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "ui/control_values.hpp"
@@ -43,19 +43,16 @@ platform::WindowSnapshot control(const ParameterControl& parameter) {
 class CommandsTest : public ::testing::Test {
 protected:
     CommandsTest() {
-        gf_openLogFile();
-        platform::createDirectories(gf_dataFolder());
         window_ = test::createMainWindow();
         standIn_.emplace();
     }
-    ~CommandsTest() override { gf_closeLogFile(); }
 
     static bool click(const ParameterControl& control) {
         gf_enableControl(control, true);
         return platform::clickControl(control.window.load());
     }
 
-    test::Sandbox box_;
+    test::ProgramSandbox box_;
     platform::HWND window_ = nullptr;
     test::WatchedClock clock_;
     std::optional<test::MainWindowStandIn> standIn_;

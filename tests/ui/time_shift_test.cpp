@@ -5,8 +5,8 @@
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
+#include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "support/sandbox.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_values.hpp"
@@ -26,14 +26,9 @@ std::string boxText(const ParameterControl& box) {
 
 class TimeShiftTest : public ::testing::Test {
 protected:
-    TimeShiftTest() {
-        gf_openLogFile();
-        platform::createDirectories(gf_dataFolder());
-        test::createMainWindow();
-    }
-    ~TimeShiftTest() override { gf_closeLogFile(); }
+    TimeShiftTest() { test::createMainWindow(); }
 
-    test::Sandbox box_;
+    test::ProgramSandbox box_;
 };
 
 TEST_F(TimeShiftTest, AShiftIsSplitSavedShownAndAnnounced) {
