@@ -25,7 +25,7 @@ struct AircraftIdentity : FlightInfo {
     double maxClimbStep = 0;          // ft per tick, limit of climb and descent
     double pushbackSpeed = 0;         // kt
     std::string_view liveryTitle;     // a title owned by the livery table; empty: no livery
-    std::int32_t hexid = 0;           // above 10000 a live aircraft, up to 10000 a static one
+    std::uint32_t hexid = 0;          // above 10000 a live aircraft, up to 10000 a static one
     std::int32_t flareTicks = 0;      // duration of the landing flare
     std::int32_t settleTicks = 0;     // pitch and bank settle over this after touchdown
     std::int32_t rotationTicks = 0;   // duration of the take-off rotation

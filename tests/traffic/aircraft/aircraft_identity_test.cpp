@@ -86,7 +86,7 @@ TEST_F(Identity, EverythingElseStartsAtZero) {
     EXPECT_EQ(identity.maxClimbStep, 0);
     EXPECT_EQ(identity.pushbackSpeed, 0);
     EXPECT_TRUE(identity.liveryTitle.empty());
-    EXPECT_EQ(identity.hexid, 0);
+    EXPECT_EQ(identity.hexid, 0u);
     EXPECT_FALSE(identity.cargo);
     EXPECT_FALSE(identity.fsltlLivery);
     EXPECT_EQ(gf_makeAircraftIdentity(flight("C172")).halfSpan, 0); // Light has no span
