@@ -1,5 +1,7 @@
 #include "aircraftdata/dbase.hpp"
 
+#include "core/strings.hpp"
+
 #include <utility>
 
 namespace kiv {
@@ -35,6 +37,18 @@ std::vector<std::string> lf_privateShortRegcodes(const RegcodeTable& table) {
     return keys;
 }
 
+// Compiled once here, so that naming the publisher of each scanned file compiles nothing.
+std::vector<std::vector<std::optional<std::regex>>> lf_compilePublisherPatterns(
+    const std::vector<std::vector<std::string>>& groups) {
+    std::vector<std::vector<std::optional<std::regex>>> patterns;
+    patterns.reserve(groups.size());
+    for (const std::vector<std::string>& group : groups) {
+        std::vector<std::optional<std::regex>>& compiled = patterns.emplace_back();
+        for (const std::string& name : group) compiled.push_back(gf_compilePatternIcase(name));
+    }
+    return patterns;
+}
+
 } // namespace
 
 // Bound to the installed tables at compile time, so they are valid before any dynamic
@@ -50,6 +64,8 @@ constinit const std::vector<std::vector<std::string>>& similarGroups = installed
 constinit const TextSet& icaoAirlines = installedTables.icaoAirlines;
 constinit const TextSet& cargoOperators = installedTables.cargoOperators;
 constinit const std::vector<std::vector<std::string>>& publisherGroups = installedTables.publisherGroups;
+constinit const std::vector<std::vector<std::optional<std::regex>>>& publisherPatterns =
+    installedTables.publisherPatterns;
 constinit const TextMap<double>& halfWingspans = installedTables.halfWingspans;
 constinit const double& maxHalfWingspan = installedTables.maxHalfWingspan;
 constinit const std::array<double, aircraftCategoryCount>& categoryHalfWingspans =
@@ -62,6 +78,7 @@ constinit const std::vector<std::string>& privateShortRegcodes = installedTables
 
 void gf_installDbaseTables(DbaseTables&& tables) {
     tables.privateShortRegcodes = lf_privateShortRegcodes(tables.regcodeTable);
+    tables.publisherPatterns = lf_compilePublisherPatterns(tables.publisherGroups);
     installedTables = std::move(tables);
 }
 

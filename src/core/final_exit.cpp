@@ -6,6 +6,7 @@
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/session_reset.hpp"
 #include "core/startup.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
@@ -79,6 +80,7 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     if (SIM_TIME.current) lf_resetTimeShift();
     if (!gf_waitForStartUpWorkerEnd(workerEndLimit))
         gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
+    gf_resetSessionState();
     lf_resetRunTimeState();
     // From here a newer request may start an exit of its own.
     handedOver = true;

@@ -2,6 +2,7 @@
 
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_scan.hpp"
+#include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
 #include "core/exit_request.hpp"
 #include "core/folders.hpp"
@@ -183,7 +184,7 @@ void lf_startUpInit() {
     if (ALL_INSTALL_PATH.currentValue().empty()) lf_detectP3dInstallPath();
     gf_requestRedraw(controlsBand);
     setStartControls();
-    skipStep("reading the airport table");
+    gf_readAirportTable();
 }
 
 bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit) {

@@ -97,14 +97,26 @@ bool gf_equalsUppercased(std::string_view upperText, std::string_view other) {
     return true;
 }
 
-bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern) {
+std::optional<std::regex> gf_compilePatternIcase(std::string_view pattern) {
     try {
-        const std::regex expression(".*" + std::string(pattern) + ".*",
-                                    std::regex_constants::ECMAScript | std::regex_constants::icase);
-        return std::regex_match(text.begin(), text.end(), expression);
+        return std::regex(".*" + std::string(pattern) + ".*",
+                          std::regex_constants::ECMAScript | std::regex_constants::icase);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool gf_matchesCompiledPattern(std::string_view text, const std::optional<std::regex>& expression) {
+    if (!expression) return false;
+    try {
+        return std::regex_match(text.begin(), text.end(), *expression);
     } catch (...) {
         return false;
     }
+}
+
+bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern) {
+    return gf_matchesCompiledPattern(text, gf_compilePatternIcase(pattern));
 }
 
 std::string gf_formatNumber(float value) {

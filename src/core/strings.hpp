@@ -3,6 +3,8 @@
 // comparisons, number texts and a random variation of a value. Texts are UTF-8.
 
 #include <list>
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,10 @@ bool gf_equalsUppercased(std::string_view upperText, std::string_view other);
 // The whole text matches ".*" + pattern + ".*" (ECMAScript, case ignored); false for an
 // invalid pattern or any other failure.
 bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern);
+// The expression gf_matchesPatternIcase uses for the pattern, compiled once for many
+// texts; none for an invalid pattern. Match it with gf_matchesCompiledPattern.
+std::optional<std::regex> gf_compilePatternIcase(std::string_view pattern);
+bool gf_matchesCompiledPattern(std::string_view text, const std::optional<std::regex>& expression);
 
 // "3" for a whole number, "2.3" otherwise (one decimal; "INF" and "NAN" in upper case).
 std::string gf_formatNumber(float value);

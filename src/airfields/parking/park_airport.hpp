@@ -30,10 +30,14 @@ ParkAirportSnapshot gf_parkAirportSnapshot();
 
 // Sets (or, with an empty code, clears) the current park airport's values under the lock.
 void gf_setParkAirport(const std::string& icao, LatLon position, double elevationFt);
+// The park airport's elevation as its airport file gives it, under the lock.
+void gf_setParkAirportElevation(double elevationFt);
 
 // The name of the park airport's stand nearest to the position within 55 m, while the
-// user aircraft is on the ground; empty when there is none or no park airport is loaded.
-// Called on the main loop only (the stands belong to it).
+// user aircraft is on the ground (the caller's test); empty when there is none or no park
+// airport's stands are loaded. Called on the main loop only (the stands belong to it).
 std::string gf_nearestStandName(LatLon position);
+
+inline constexpr double nearestStandRange_nm = 0.0297; // 55 m
 
 } // namespace kiv

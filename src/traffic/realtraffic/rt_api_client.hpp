@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace kiv {
 
@@ -22,7 +26,24 @@ public:
 class TrafficReader : public RtApiClient {
 public:
     std::atomic<double> dataTime{0};  // report time of the last live target read, epoch seconds; 0 when none
+    // The park airport's elevation (ft) while its stands are loaded; NaN while none are.
+    std::atomic<double> parkElevation{std::numeric_limits<double>::quiet_NaN()};
+
+    // While collectSeen is set, the reader notes the callsign and hexid of every live
+    // target it reads; gf_takeSeenLiveTraffic takes them.
+    std::atomic<bool> collectSeen{false};
+    void noteSeenLiveTarget(const std::string& callsign, std::uint32_t hexid);
+
+private:
+    friend void gf_takeSeenLiveTraffic();
+    std::mutex seenMutex_;
+    std::set<std::string> seenCallsigns_;
+    std::set<std::uint32_t> seenHexids_;
 };
+
+// Stops the collecting and moves what the reader noted into the parking code's sets
+// (seenLiveCallsigns, seenLiveHexids), replacing their content.
+void gf_takeSeenLiveTraffic();
 
 class WeatherReader : public RtApiClient {};
 

@@ -1,0 +1,187 @@
+#include "airfields/airportfiles/apf_locations.hpp"
+
+#include "core/downloader.hpp"
+#include "core/log.hpp"
+#include "core/program_folders.hpp"
+#include "core/text_files.hpp"
+#include "platform/files.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view archivePrefix = "archive/";
+constexpr std::string_view unknownPublisher = "unknown";
+
+struct StockProbe {
+    std::string icao;
+    bool found = false;
+};
+std::mutex stockProbeMutex;
+std::optional<StockProbe> lastStockProbe;
+
+std::string join(std::string_view folder, const std::string& name) { return fmt::format("{}\\{}", folder, name); }
+
+bool isFileStem(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+// "X.xml" with X letters and digits.
+bool isXmlFileName(std::string_view name) {
+    constexpr std::string_view extension = ".xml";
+    return name.size() > extension.size() && name.ends_with(extension) &&
+           isFileStem(name.substr(0, name.size() - extension.size()));
+}
+
+// The link of a link file when the file is there and readable; "" for a line cut to
+// nothing; nullopt when there is no usable link (no file, unreadable, or not an archive path).
+std::optional<std::string> usableLink(const std::string& linkFile) {
+    if (!platform::exists(linkFile)) return std::nullopt;
+    std::string link;
+    if (!lf_readApfLink(linkFile, link)) return std::nullopt;
+    if (link.empty() || lf_isArchivePath(link)) return link;
+    gf_logMarked(fmt::format("link file {} holds no archive path, ignored: \"{}\"", linkFile, link));
+    return std::nullopt;
+}
+
+std::string stockArchivePath(const std::string& icao) { return fmt::format("archive/stock/{}", lf_xmlFileName(icao)); }
+
+bool probeServer(const std::string& icao) {
+    const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
+    const std::string localFile = lf_xmlFileName(icao);
+    bool found = false;
+    {
+        Downloader downloader;
+        found = downloader.download(url, localFile, false);
+    }
+    if (platform::exists(localFile)) platform::remove(localFile);
+    return found;
+}
+
+void replaceFirst(std::string& text, std::string_view what, std::string_view with) {
+    const std::size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+std::string lf_xmlFileName(const std::string& icao) { return icao + ".xml"; }
+std::string lf_txtFileName(const std::string& icao) { return icao + ".txt"; }
+
+bool lf_readApfLink(const std::string& path, std::string& link) {
+    TextFileLines file{path, {}};
+    const std::vector<std::string>* lines = file.gf_readTextFileLines(1);
+    if (!lines) return false;
+    std::string line = lines->front();
+    while (!line.empty() && line.back() != 'l') line.pop_back();
+    link = std::move(line);
+    return true;
+}
+
+bool lf_isFolderName(std::string_view name) {
+    if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos) return false;
+    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20; })) return false;
+    return name.empty() || name.find_first_not_of('.') != std::string_view::npos;
+}
+
+bool lf_isArchivePath(std::string_view path) {
+    if (!path.starts_with(archivePrefix)) return false;
+    path.remove_prefix(archivePrefix.size());
+    for (const std::string_view folder : {std::string_view("stock/"), std::string_view("simaddon/")})
+        if (path.starts_with(folder)) return isXmlFileName(path.substr(folder.size()));
+    constexpr std::string_view thirdparty = "thirdparty/";
+    if (!path.starts_with(thirdparty)) return false;
+    path.remove_prefix(thirdparty.size());
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    std::string publisher(path.substr(0, slash));
+    replaceAll(publisher, "%20", " ");
+    return lf_isFolderName(publisher) && isXmlFileName(path.substr(slash + 1));
+}
+
+bool lf_existsStockApfOnServer(const std::string& icao) {
+    {
+        const std::lock_guard lock(stockProbeMutex);
+        if (lastStockProbe && lastStockProbe->icao == icao) return lastStockProbe->found;
+    }
+    const bool found = probeServer(icao);
+    const std::lock_guard lock(stockProbeMutex);
+    lastStockProbe = StockProbe{icao, found};
+    return found;
+}
+
+void gf_forgetStockProbe() {
+    const std::lock_guard lock(stockProbeMutex);
+    lastStockProbe.reset();
+}
+
+std::string gf_findApf(const std::string& icao) {
+    for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder}) {
+        if (const std::optional<std::string> link = usableLink(join(folder, lf_txtFileName(icao)))) return *link;
+        const std::string local = join(folder, lf_xmlFileName(icao));
+        if (platform::exists(local)) return local;
+    }
+    if (lf_existsStockApfOnServer(icao)) return stockArchivePath(icao);
+    return {};
+}
+
+bool gf_isApfAvailable(const std::string& icao) {
+    for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder})
+        for (const std::string& name : {lf_xmlFileName(icao), lf_txtFileName(icao)})
+            if (platform::exists(join(folder, name))) return true;
+    return lf_existsStockApfOnServer(icao);
+}
+
+std::string gf_learnedApfPath(const std::string& apfPath, const std::string& publisher) {
+    if (apfPath.empty()) return {};
+    std::string path = apfPath;
+    if (path.size() >= 7 && path.find("archive") != std::string::npos) {
+        if (!lf_isArchivePath(path)) {
+            gf_logMarked(fmt::format("\"{}\" is no archive path, it has no learned file", apfPath));
+            return {};
+        }
+        replaceFirst(path, "archive", learnedFolder);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        replaceAll(path, "%20", " ");
+        return path;
+    }
+    if (!path.starts_with(airportsFolder)) return path;
+    std::string folder = publisher;
+    if (!lf_isFolderName(folder)) {
+        gf_logMarked(fmt::format("publisher \"{}\" is no folder name, \"{}\" is used", publisher, unknownPublisher));
+        folder = unknownPublisher;
+    }
+    const std::string thirdparty = folder.empty() ? "thirdparty" : "thirdparty\\" + folder;
+    replaceFirst(path, airportsFolder, learnedFolder);
+    if (path.find("my_thirdparty2024") != std::string::npos)
+        replaceFirst(path, "my_thirdparty2024", thirdparty);
+    else if (path.find("my_thirdparty") != std::string::npos)
+        replaceFirst(path, "my_thirdparty", thirdparty);
+    else if (path.find("my_ORBX") != std::string::npos)
+        replaceFirst(path, "my_ORBX", "simaddon");
+    return path;
+}
+
+void lf_findOverlappingStands(std::vector<ParkPosition>& stands) {
+    for (ParkPosition& a : stands) {
+        for (const ParkPosition& b : stands) {
+            if (a.standId == b.standId) continue;
+            if (a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position())) a.adjacentIds.push_back(b.standId);
+        }
+        a.adjacentIds.shrink_to_fit();
+    }
+}
+
+} // namespace kiv

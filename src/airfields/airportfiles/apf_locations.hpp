@@ -1,0 +1,56 @@
+#pragma once
+// Where an airport's airport file is: a generated file or a link file of the scan below
+// airports\my_thirdparty or airports\my_ORBX, or the archived stock file on the download
+// server; and where its learned file is.
+//
+// A link file (ICAO.txt) holds one line, the archive path of the airport's archived file
+// relative to the archive base URL ("archive/thirdparty/Some%20Publisher/EGLL.xml"). Only
+// the archive forms are accepted, since the line becomes both a URL and a local path.
+
+#include "airfields/parking/park_position.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+std::string lf_xmlFileName(const std::string& icao); // "EGLL.xml"
+std::string lf_txtFileName(const std::string& icao); // "EGLL.txt"
+
+// Reads the first line of a link file, cut back to its last 'l' (so "….xml  \r" gives
+// "….xml", a line without 'l' the empty text), into `link`; false, leaving `link`, when
+// the file cannot be opened or has no line.
+bool lf_readApfLink(const std::string& path, std::string& link);
+
+// "archive/stock/X.xml", "archive/simaddon/X.xml" or "archive/thirdparty/P/X.xml", where
+// X is letters and digits and P one folder name (blanks written %20).
+bool lf_isArchivePath(std::string_view path);
+
+// A publisher's name usable as one folder name: no separator, no drive, not only dots.
+// The empty name counts (its files lie in the thirdparty folder itself).
+bool lf_isFolderName(std::string_view name);
+
+// True when the server has the airport's archived stock file. The answer for an airport
+// is remembered until another airport is asked about, so that the park-airport check,
+// which asks every 16 seconds, does not fetch the file again each time.
+bool lf_existsStockApfOnServer(const std::string& icao);
+// Forgets the remembered answer (the run-time reset).
+void gf_forgetStockProbe();
+
+// The airport file to read for the airport: a link's archive path, a local path below
+// airports, the stock archive path, or empty when the airport has none.
+std::string gf_findApf(const std::string& icao);
+bool gf_isApfAvailable(const std::string& icao);
+
+// The learned file of an airport file: archive/stock/EGLL.xml gives
+// airports\learned\stock\EGLL.xml; airports\my_ORBX\EGLL.xml gives
+// airports\learned\simaddon\EGLL.xml; airports\my_thirdparty\EGLL.xml gives
+// airports\learned\thirdparty\<publisher>\EGLL.xml.
+std::string gf_learnedApfPath(const std::string& apfPath, const std::string& publisher);
+
+// Fills adjacentIds of every stand with the ids of the stands it overlaps (radii summed
+// above 1.1 times the distance). The stands must be numbered.
+void lf_findOverlappingStands(std::vector<ParkPosition>& stands);
+
+} // namespace kiv

@@ -1,0 +1,178 @@
+#include "airfields/scenery/airport_table.hpp"
+
+#include "airfields/parking/park_apf_loading.hpp"
+#include "airfields/parking/park_position.hpp"
+#include "core/exceptions.hpp"
+#include "core/log.hpp"
+#include "core/program_folders.hpp"
+#include "core/xml_helpers.hpp"
+#include "platform/numbers.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace kiv {
+
+std::vector<AirportInfo> airportTable;
+
+namespace {
+
+constexpr std::size_t reservedRows = 44000;
+constexpr int latCells = 180;
+constexpr int lonCells = 360;
+constexpr double startBest_nm = 100.0;
+
+std::atomic<bool> tableLoaded{false};
+
+// (cell, row) pairs sorted by cell; rows whose position lies outside the globe's ranges
+// (the file is not checked) are in `oddRows` and always looked at.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> cellIndex;
+std::vector<std::size_t> oddRows;
+
+int latCellOf(double lat) { return std::clamp(static_cast<int>(std::floor(lat)) + 90, 0, latCells - 1); }
+int lonCellOf(double lon) {
+    const int cell = static_cast<int>(std::floor(lon)) + 180;
+    return ((cell % lonCells) + lonCells) % lonCells;
+}
+std::uint32_t cellKey(int latCell, int lonCell) { return static_cast<std::uint32_t>(latCell * lonCells + lonCell); }
+
+void buildIndex() {
+    cellIndex.clear();
+    oddRows.clear();
+    cellIndex.reserve(airportTable.size());
+    for (std::size_t row = 0; row < airportTable.size(); ++row) {
+        const AirportInfo& airport = airportTable[row];
+        if (!(airport.lat >= -90 && airport.lat <= 90 && airport.lon >= -180 && airport.lon <= 180)) {
+            oddRows.push_back(row);
+            continue;
+        }
+        cellIndex.emplace_back(cellKey(latCellOf(airport.lat), lonCellOf(airport.lon)),
+                               static_cast<std::uint32_t>(row));
+    }
+    std::sort(cellIndex.begin(), cellIndex.end());
+}
+
+void addCell(int latCell, int lonCell, std::vector<std::size_t>& rows) {
+    const std::uint32_t key = cellKey(latCell, lonCell);
+    auto it = std::lower_bound(cellIndex.begin(), cellIndex.end(), std::make_pair(key, std::uint32_t{0}));
+    for (; it != cellIndex.end() && it->first == key; ++it) rows.push_back(it->second);
+}
+
+// Half the longitude span, degrees, that a circle of `range_nm` around a point of
+// latitude up to `maxAbsLat` covers; negative when the circle reaches a pole.
+double lonHalfSpan(double range_nm, double maxAbsLat) {
+    if (maxAbsLat >= 89.0) return -1;
+    const double arc = range_nm / 60.0 * degreesToRadians;
+    const double ratio = std::sin(arc / 2) / std::cos(maxAbsLat * degreesToRadians);
+    if (ratio >= 1) return -1;
+    return 2 * std::asin(ratio) * radiansToDegrees + 1e-9;
+}
+
+} // namespace
+
+std::string AirportInfo::displayName() const {
+    const std::string name = code.empty() ? "?" : code;
+    if (iata.empty()) return name;
+    return fmt::format("{} ({})", name, iata);
+}
+
+void lf_addAirportFromXml(const pugi::xml_node& element, const std::string& code) {
+    AirportInfo airport;
+    airport.code = code;
+    airport.iata = element.attribute("iata").value();
+    airport.alt = static_cast<double>(platform::stof(element.attribute("alt").value()));
+    airport.lat = platform::stod(element.attribute("lat").value());
+    airport.lon = platform::stod(element.attribute("lon").value());
+    airportTable.push_back(std::move(airport));
+}
+
+bool gf_readAirportTable() {
+    if (tableLoaded) return !airportTable.empty();
+    const std::string path(airportsTableFile);
+    try {
+        if (airportTable.capacity() < reservedRows) airportTable.reserve(reservedRows);
+        pugi::xml_document document;
+        const pugi::xml_parse_result loaded = gf_loadXml(document, path);
+        if (!loaded) throw std::runtime_error(fmt::format("{} not loaded {}", path, loaded.description()));
+        const pugi::xml_node airports = document.child("airports");
+        if (!airports) throw std::runtime_error(fmt::format("{} not found", path));
+        for (const pugi::xml_node element : airports.children("airport"))
+            lf_addAirportFromXml(element, element.attribute("code").value());
+        std::sort(airportTable.begin(), airportTable.end(),
+                  [](const AirportInfo& a, const AirportInfo& b) { return a.code < b.code; });
+        gf_log(fmt::format("{} airports read from \"{}\"", airportTable.size(), path));
+        airportTable.shrink_to_fit();
+        buildIndex();
+    } catch (const std::exception& e) {
+        throw UserErrorException(88, e.what());
+    }
+    tableLoaded = true;
+    return !airportTable.empty();
+}
+
+std::optional<AirportInfo> gf_findAirport(const std::string& code) {
+    const auto it = std::lower_bound(airportTable.begin(), airportTable.end(), code,
+                                     [](const AirportInfo& row, const std::string& wanted) { return row.code < wanted; });
+    if (it == airportTable.end() || it->code != code) return std::nullopt;
+    return *it;
+}
+
+std::vector<std::size_t> lf_airportsNear(const LatLon& position, double range_nm) {
+    std::vector<std::size_t> rows(oddRows);
+    if (std::isnan(position.lat) || std::isnan(position.lon)) return rows;
+    const double latSpan = range_nm / 60.0 + 1e-9;
+    const int latLow = latCellOf(position.lat - latSpan);
+    const int latHigh = latCellOf(position.lat + latSpan);
+    const double lonSpan = lonHalfSpan(range_nm, std::max(std::abs(position.lat - latSpan),
+                                                          std::abs(position.lat + latSpan)));
+    for (int latCell = latLow; latCell <= latHigh; ++latCell) {
+        if (lonSpan < 0 || lonSpan >= 180) {
+            for (int lonCell = 0; lonCell < lonCells; ++lonCell) addCell(latCell, lonCell, rows);
+            continue;
+        }
+        const int lonLow = static_cast<int>(std::floor(position.lon - lonSpan));
+        const int lonHigh = static_cast<int>(std::floor(position.lon + lonSpan));
+        for (int lon = lonLow; lon <= lonHigh && lon - lonLow < lonCells; ++lon)
+            addCell(latCell, lonCellOf(lon), rows);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [&](std::size_t row) {
+        return !(gf_distanceNm(position, airportTable[row].position()) <= range_nm);
+    });
+    return rows;
+}
+
+std::optional<AirportInfo> gf_findClosestAirport(const LatLon& position) {
+    double bestDistance = startBest_nm;
+    const AirportInfo* best = nullptr;
+    const AirportInfo* neighbour = nullptr;
+    // Rows farther than 5 nm never become best, so only the rows near the position are
+    // walked, in table order.
+    for (const std::size_t row : lf_airportsNear(position, closestAirportRange_nm)) {
+        const AirportInfo& airport = airportTable[row];
+        const double distance = gf_distanceNm(position, airport.position());
+        if (distance <= closestAirportRange_nm && distance < bestDistance) {
+            if (best) neighbour = best;
+            best = &airport;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return std::nullopt;
+    if (!neighbour) return *best;
+    gf_log(fmt::format("Airport {} is closest, neighbour is {}", best->code, neighbour->code));
+    std::string bestStand;
+    std::string neighbourStand;
+    const double bestStandDistance = gf_readDestApfForClosestStand(*best, position, bestStand);
+    const double neighbourStandDistance = gf_readDestApfForClosestStand(*neighbour, position, neighbourStand);
+    if (bestStandDistance <= neighbourStandDistance) return *best;
+    gf_log(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} meters ...",
+                       best->code, neighbourStand, neighbour->code, neighbourStandDistance * metresPerNm));
+    return *neighbour;
+}
+
+} // namespace kiv

@@ -1,0 +1,36 @@
+#include "airfields/scenery/publisher.hpp"
+
+#include "aircraftdata/dbase.hpp"
+#include "core/strings.hpp"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view simaddonMark = "ORBX";
+
+const std::optional<std::regex>& simaddonPattern() {
+    static const std::optional<std::regex> pattern = gf_compilePatternIcase(simaddonMark);
+    return pattern;
+}
+
+bool nameMatches(std::string_view path, const std::string& name, const std::optional<std::regex>& pattern) {
+    if (name.size() <= path.size() && (name.empty() || path.find(name) != std::string_view::npos)) return true;
+    return gf_matchesCompiledPattern(path, pattern);
+}
+
+} // namespace
+
+std::string gf_publisherFromFileName(std::string_view path) {
+    if ((path.size() >= 4 && path.find(simaddonMark) != std::string_view::npos) ||
+        gf_matchesCompiledPattern(path, simaddonPattern()))
+        return "simaddon";
+    for (std::size_t group = 0; group < publisherGroups.size(); ++group) {
+        const std::vector<std::string>& names = publisherGroups[group];
+        for (std::size_t index = 0; index < names.size(); ++index)
+            if (nameMatches(path, names[index], publisherPatterns[group][index])) return names.front();
+    }
+    return "unknown";
+}
+
+} // namespace kiv

@@ -1,0 +1,31 @@
+#include "core/session_reset.hpp"
+
+#include "airfields/airportfiles/apf_info.hpp"
+#include "airfields/airportfiles/apf_locations.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_state.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "ui/commands.hpp"
+#include "ui/main_window.hpp"
+
+#include <limits>
+
+namespace kiv {
+
+void gf_resetSessionState() {
+    gf_setParkAirport("", {}, 0);
+    trafficReader.parkElevation = std::numeric_limits<double>::quiet_NaN();
+    if (mainWindow.liveCount.exchange(0) != 0) gf_requestRedraw(infoBand);
+    const bool parkedShown = mainWindow.parkedLiveCount.exchange(0) != 0;
+    if ((mainWindow.parkedStaticCount.exchange(0) != 0) || parkedShown) gf_requestRedraw(statisticsBand);
+    parkingRunning.exchange(false);
+    gf_requestRedraw(controlsBand);
+    parkPositions.clear();
+    apfInfo = ApfInfo{};
+    apfInfo.altitude = -1;
+    standUpdateCount = 0;
+    gf_forgetStockProbe();
+}
+
+} // namespace kiv
