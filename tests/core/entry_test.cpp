@@ -3,6 +3,7 @@
 
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "support/airport_files.hpp"
 #include "support/ai_library.hpp"
 #include "support/dbase_writer.hpp"
 #include "support/program_process.hpp"
@@ -36,6 +37,7 @@ protected:
         test::writeDbaseZip(downloads_.folder(), test::demoDbase());
         for (const char* folder : {"docs", "input"})
             platform::createDirectory(folder);
+        test::writeNativeFile(box_.program() / "input" / "airports_p3d.xml", test::demoAirportTable());
         std::ofstream(box_.machine() / "registry.ini")
             << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
                "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
@@ -79,8 +81,8 @@ TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
     EXPECT_EQ(log.find("k3y-0f-the-app"), std::string::npos);
     EXPECT_TRUE(logHasLine("P3Dv5detected"));
     EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
-    for (const char* step :
-         {"reading the airport table", "scanning the add-on airports", "reading the park airports"})
+    EXPECT_TRUE(logHasLine("2 airports read from \"input\\airports_p3d.xml\""));
+    for (const char* step : {"scanning the add-on airports", "reading the park airports"})
         EXPECT_TRUE(logHasLine(fmt::format("start-up: {} is not available yet, skipped", step))) << step;
     // The first run scans the user's AI aircraft into the livery list and loads it.
     EXPECT_TRUE(logHasLine("2 liveries in output\\LiveriesScanned.xml"));

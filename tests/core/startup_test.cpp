@@ -10,6 +10,7 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "support/airport_files.hpp"
 #include "support/ai_library.hpp"
 #include "support/dbase_writer.hpp"
 #include "support/livery_files.hpp"
@@ -54,6 +55,7 @@ protected:
         test::writeDbaseZip(downloads_.folder(), test::demoDbase());
         for (const char* folder : {"docs", "input"})
             platform::createDirectory(folder);
+        box_.writeFile(airportsTableFile, test::demoAirportTable());
         test::writeSmallAiLibrary();
         box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
         gf_openLogFile();
@@ -98,7 +100,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     };
     // The first start scans the AI library, writes the list and builds the tables from it.
     for (const std::string& line :
-         {skipped("reading the airport table"), skipped("setting the stock airports path"),
+         {std::string("2 airports read from \"input\\airports_p3d.xml\""), skipped("setting the stock airports path"),
           std::string(
               "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"),
           std::string("2 liveries in output\\LiveriesScanned.xml"), std::string("No errors"),

@@ -58,6 +58,10 @@ std::string airportTableXml(const std::vector<AirportRow>& rows) {
     return xml + "</airports>\n";
 }
 
+std::string demoAirportTable() {
+    return airportTableXml({{"EDDF", "FRA", 50.033333, 8.570556, 364}, {"EDFE", "", 49.961111, 8.643611, 384}});
+}
+
 std::vector<AirportRow> openflightsAirports() {
     std::vector<AirportRow> rows;
     if (realDataFolder().empty()) return rows;

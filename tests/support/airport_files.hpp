@@ -28,6 +28,9 @@ struct AirportRow {
 };
 std::string airportTableXml(const std::vector<AirportRow>& rows);
 
+// The demo's airport table: Frankfurt and Egelsbach, its neighbour.
+std::string demoAirportTable();
+
 // The airports of the OpenFlights list that have an ICAO code, in the list's order; empty
 // when the real data folder is absent.
 std::vector<AirportRow> openflightsAirports();
