@@ -42,6 +42,22 @@ OptIdentity lf_readOptIdentity(const pugi::xml_node& opt) {
     return identity;
 }
 
+ParkPosOption lf_readParkPosOption(const pugi::xml_node& opt, std::int32_t seq, std::int32_t locked) {
+    OptIdentity identity = lf_readOptIdentity(opt);
+    ParkPosOption option;
+    option.airline = std::move(identity.airline);
+    option.type = std::move(identity.type);
+    option.registration = opt.attribute("reg").value();
+    option.callsign = std::move(identity.callsign);
+    option.coupledCallsign = std::move(identity.coupledCallsign);
+    option.halfHours = lf_hours2bitset(opt.attribute("hh").value());
+    option.seq = seq;
+    option.day = static_cast<std::int32_t>(opt.attribute("day").as_uint());
+    option.locked = locked;
+    option.real = opt.attribute("soft").as_bool() ? 0 : 1;
+    return option;
+}
+
 void lf_readParkPos(const pugi::xml_node& parkpos, const std::string& name, std::int32_t locked,
                     std::vector<ParkPosition>& stands) {
     std::vector<ParkPosOption> options;
@@ -50,21 +66,7 @@ void lf_readParkPos(const pugi::xml_node& parkpos, const std::string& name, std:
     const double lon = gf_attributeAsDouble(parkpos, "longitude");
     const double radius_m = gf_attributeAsDouble(parkpos, "radius");
     std::int32_t seq = 1;
-    for (const pugi::xml_node opt : parkpos.children("opt")) {
-        OptIdentity identity = lf_readOptIdentity(opt);
-        ParkPosOption option;
-        option.real = opt.attribute("soft").as_bool() ? 0 : 1;
-        option.day = static_cast<std::int32_t>(opt.attribute("day").as_uint());
-        option.halfHours = lf_hours2bitset(opt.attribute("hh").value());
-        option.registration = opt.attribute("reg").value();
-        option.airline = std::move(identity.airline);
-        option.type = std::move(identity.type);
-        option.callsign = std::move(identity.callsign);
-        option.coupledCallsign = std::move(identity.coupledCallsign);
-        option.seq = seq++;
-        option.locked = locked;
-        options.push_back(std::move(option));
-    }
+    for (const pugi::xml_node opt : parkpos.children("opt")) options.push_back(lf_readParkPosOption(opt, seq++, locked));
     options.shrink_to_fit();
     const bool heli = parkpos.attribute("heli").as_bool();
     const bool ramp = parkpos.attribute("ramp").as_bool();

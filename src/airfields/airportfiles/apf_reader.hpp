@@ -30,6 +30,9 @@ struct OptIdentity {
 OptIdentity lf_readOptIdentity(const pugi::xml_node& opt);
 std::pair<std::string, std::string> lf_readOptAirlineAndType(const pugi::xml_node& opt);
 
+// The option of one `opt` element with the given seq and locked flag.
+ParkPosOption lf_readParkPosOption(const pugi::xml_node& opt, std::int32_t seq, std::int32_t locked);
+
 // Appends the stand of one `parkpos` element, with its options numbered 1, 2, ... in
 // document order and locked as given, to `stands`. Checks nothing.
 void lf_readParkPos(const pugi::xml_node& parkpos, const std::string& name, std::int32_t locked,

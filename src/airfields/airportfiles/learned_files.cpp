@@ -87,18 +87,7 @@ bool mergeLearnedParkPos(const pugi::xml_node& parkpos, const std::string& name,
     }
     std::int32_t seq = stand.options.empty() ? 1 : stand.options.back().seq + 1;
     for (const pugi::xml_node opt : parkpos.children("opt")) {
-        OptIdentity identity = lf_readOptIdentity(opt);
-        ParkPosOption option;
-        option.airline = std::move(identity.airline);
-        option.type = std::move(identity.type);
-        option.callsign = std::move(identity.callsign);
-        option.coupledCallsign = std::move(identity.coupledCallsign);
-        option.registration = opt.attribute("reg").value();
-        option.halfHours = lf_hours2bitset(opt.attribute("hh").value());
-        option.seq = seq;
-        option.day = static_cast<std::int32_t>(opt.attribute("day").as_uint());
-        option.locked = 0;
-        option.real = opt.attribute("soft").as_bool() ? 0 : 1;
+        ParkPosOption option = lf_readParkPosOption(opt, seq, 0);
         const bool known = std::any_of(stand.options.begin(), stand.options.end(),
                                        [&](const ParkPosOption& existing) { return isSameOption(option, existing); });
         if (known) continue;
