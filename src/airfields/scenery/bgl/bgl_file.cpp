@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <fmt/format.h>
+#include <fstream>
 #include <optional>
 
 namespace kiv {
@@ -53,20 +54,24 @@ void lf_walkAirportSection(const bgl::BglFile& file, std::size_t position, const
 
 bool lf_bglHasAirportSection(std::string_view path) {
     try {
-        std::string head;
-        if (platform::readFileHead(path, bgl::fileHeaderSize, head) != 0) return false;
-        const std::uintmax_t size = platform::fileSize(path);
-        if (size < bgl::minimumProbedFileSize) return false;
+        std::ifstream in = platform::openInputStream(path);
+        if (!in) return false;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < static_cast<std::streamoff>(bgl::minimumProbedFileSize)) return false;
+        std::string head(bgl::fileHeaderSize, '\0');
+        in.seekg(0);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
         const std::uint32_t sections = lf_littleEndian(head, bgl::sectionCountOffset);
-        if (sections == 0 || bgl::fileHeaderSize + std::uintmax_t{sections} * bgl::sectionEntrySize >= size)
-            return false;
-        std::string table;
-        if (platform::readFileHead(path, bgl::fileHeaderSize + std::size_t{sections} * bgl::sectionEntrySize, table) != 0)
-            return false;
-        for (std::uint32_t i = 0; i < sections; ++i)
-            if (lf_littleEndian(table, bgl::fileHeaderSize + std::size_t{i} * bgl::sectionEntrySize) ==
-                bgl::airportSectionType)
-                return true;
+        const std::uintmax_t tableEnd = bgl::fileHeaderSize + std::uintmax_t{sections} * bgl::sectionEntrySize;
+        if (sections == 0 || tableEnd >= static_cast<std::uintmax_t>(size)) return false;
+        std::string entry(bgl::sectionEntrySize, '\0');
+        in.clear();
+        in.seekg(bgl::fileHeaderSize);
+        for (std::uint32_t i = 0; i < sections; ++i) {
+            if (!in.read(entry.data(), static_cast<std::streamsize>(entry.size()))) return false;
+            if (lf_littleEndian(entry, bgl::sectionTypeOffset) == bgl::airportSectionType) return true;
+        }
         return false;
     } catch (const std::exception&) {
         return false;
