@@ -4,6 +4,8 @@
 // "ratio" is a walk's time over the time to read the same BGL files whole, one after the
 // other, measured beside each walk; the goal is at most 2.
 //   readFiles: the 3,000 files read whole, nothing else
+//   listTree:  the file layer's walk over the library with the airport-section test of
+//              every file, nothing else
 //   walk/N:    the library walked with N worker slots, every airport read into its stands
 
 #include "airfields/scenery/addon_folder_walk.hpp"
@@ -74,6 +76,18 @@ void readFiles(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(bglPaths.size());
 }
 BENCHMARK(readFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The walk's floor: the tree listed and every file probed for an airport section, on one thread.
+void listTree(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t n = 0;
+        kiv::platform::TreeWalk tree(libraryFolder);
+        for (kiv::platform::FolderEntry entry; tree.next(entry);) n += kiv::lf_bglHasAirportSection(entry.path);
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(listTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 void walk(benchmark::State& state) {
     kiv::gf_resetWorkerSlots();
