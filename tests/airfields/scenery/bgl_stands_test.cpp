@@ -96,8 +96,9 @@ TEST_F(BglStands, NamePrefixes) {
 // Names the scenery gives twice get letters by radius, largest first; equal radii keep
 // list order; an eighth entry of one name is dropped with a warning.
 TEST_F(BglStands, RepeatedNamesAreLetteredBySize) {
-    EXPECT_EQ(names(standsOf({bglParkingList({spot(2, 12, 20), spot(2, 12, 30)}, false)})), (Lines{"p12a", "p12"}));
-    EXPECT_EQ(names(standsOf({bglParkingList({spot(10, 7, 25), spot(10, 7, 25)}, false)})), (Lines{"g7", "g7a"}));
+    EXPECT_EQ(names(standsOf({bglParkingList({spot(2, 12, 20), spot(10, 7, 25), spot(2, 12, 30), spot(10, 7, 25)},
+                                             false)})),
+              (Lines{"p12a", "g7", "p12", "g7a"}));
 
     std::vector<BglParkingSpec> eight;
     for (const float radius : {10.0f, 80.0f, 20.0f, 70.0f, 30.0f, 60.0f, 40.0f, 50.0f})
