@@ -10,8 +10,8 @@
 #include "platform/path.hpp"
 
 #include <algorithm>
-#include <array>
 #include <fmt/format.h>
+#include <initializer_list>
 
 namespace kiv {
 
