@@ -82,21 +82,6 @@ bool lf_isIvaoPath(std::string_view path) {
            path.find("IVAO_MTL") != std::string_view::npos;
 }
 
-// Gives a taken worker slot back unless a task's thread took it over.
-class SlotUntilStarted {
-public:
-    SlotUntilStarted() = default;
-    ~SlotUntilStarted() {
-        if (!started_) gf_releaseWorkerSlot();
-    }
-    SlotUntilStarted(const SlotUntilStarted&) = delete;
-    SlotUntilStarted& operator=(const SlotUntilStarted&) = delete;
-    void started() { started_ = true; }
-
-private:
-    bool started_ = false;
-};
-
 // Starts the task of one configuration file on a detached thread once a worker slot is
 // free; the task gives the slot back. A thread that cannot be started leaves a future
 // without a task behind it, which reports a broken promise when it is collected.

@@ -8,13 +8,18 @@
 #include "ui/control_values.hpp"
 #include "ui/status_line.hpp"
 
+#include "platform/path.hpp"
+
 #include <fmt/format.h>
+#include <mutex>
 
 namespace kiv {
 
 namespace p = platform;
 
 namespace {
+
+constexpr std::string_view stockSceneryFolderName = "Scenery";
 
 std::string registryKey(int version) { return fmt::format("SOFTWARE\\Lockheed Martin\\Prepar3D v{}", version); }
 
@@ -92,6 +97,24 @@ std::string gf_getP3dMajorVersion() {
     if (path.find("v5") != std::string::npos || path.find("V5") != std::string::npos) return "5";
     if (path.find("v6") != std::string::npos || path.find("V6") != std::string::npos) return "6";
     return std::to_string(P3D_VERSION.current.load());
+}
+
+namespace {
+
+std::mutex stockAirportsMutex;
+std::string stockAirportsPath;
+
+} // namespace
+
+std::string gf_stockAirportsPath() {
+    std::lock_guard lock(stockAirportsMutex);
+    return stockAirportsPath;
+}
+
+void lf_setStockAirportsPath() {
+    std::string path = platform::joinPath(SIM_INSTALL_PATH.currentValue(), stockSceneryFolderName);
+    std::lock_guard lock(stockAirportsMutex);
+    stockAirportsPath = std::move(path);
 }
 
 } // namespace kiv

@@ -22,4 +22,9 @@ void lf_detectP3dInstallPath();
 // "5" or "6": from SIM_INSTALL_PATH when it names the version, else P3D_VERSION.
 std::string gf_getP3dMajorVersion();
 
+// The simulator's stock airport scenery: SIM_INSTALL_PATH joined with "Scenery". Set by
+// the start-up before any scan (lf_setStockAirportsPath); empty before.
+std::string gf_stockAirportsPath();
+void lf_setStockAirportsPath();
+
 } // namespace kiv

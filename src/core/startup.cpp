@@ -198,7 +198,7 @@ void lf_startUpSKVN() {
         checkProgramFolder();
         lf_startUpInit();
         const std::int64_t elapsed = static_cast<std::int32_t>(platform::utcSeconds() - LAST_EPOCH_TIME.current);
-        skipStep("setting the stock airports path");
+        lf_setStockAirportsPath();
         gf_resetWorkerSlots();
         requireLiveryList();
         gf_scanLiveries();

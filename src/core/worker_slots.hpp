@@ -25,4 +25,20 @@ int gf_waitForWorkerSlot();
 // Gives a slot back and wakes a waiting dispatcher.
 void gf_releaseWorkerSlot();
 
+// Held by a dispatcher from gf_waitForWorkerSlot until the task's thread has started and
+// taken the slot over (started()); a dispatcher that fails before gives the slot back.
+class SlotUntilStarted {
+public:
+    SlotUntilStarted() = default;
+    ~SlotUntilStarted() {
+        if (!started_) gf_releaseWorkerSlot();
+    }
+    SlotUntilStarted(const SlotUntilStarted&) = delete;
+    SlotUntilStarted& operator=(const SlotUntilStarted&) = delete;
+    void started() { started_ = true; }
+
+private:
+    bool started_ = false;
+};
+
 } // namespace kiv

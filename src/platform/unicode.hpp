@@ -25,6 +25,14 @@ private:
 std::string utf16ToUtf8(std::u16string_view text);
 std::u16string utf8ToUtf16(std::string_view text);
 
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or values
+// beyond U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// The UTF-8 form of Windows-1252 text; the five bytes the code page leaves undefined are
+// dropped.
+std::string windows1252ToUtf8(std::string_view text);
+
 // Appends the UTF-8 form of the UTF-16 text; the bulk decoder of the file readers.
 void appendUtf16AsUtf8(std::u16string_view text, std::string& out);
 

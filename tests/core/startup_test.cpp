@@ -1,12 +1,14 @@
 #include "core/startup.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
+#include "airfields/scenery/scenery_paths.hpp"
 #include "core/downloader.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
+#include "core/sim_install.hpp"
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
@@ -100,7 +102,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     };
     // The first start scans the AI library, writes the list and builds the tables from it.
     for (const std::string& line :
-         {std::string("2 airports read from \"input\\airports_p3d.xml\""), skipped("setting the stock airports path"),
+         {std::string("2 airports read from \"input\\airports_p3d.xml\""),
           std::string(
               "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"),
           std::string("2 liveries in output\\LiveriesScanned.xml"), std::string("No errors"),
@@ -113,6 +115,11 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
         EXPECT_NE(at, std::string::npos) << log;
     }
     EXPECT_TRUE(liveryIndexBuilt);
+    // The stock airport scenery is known before any scan, so that add-on folders are told from it.
+    EXPECT_FALSE(logHasLine(skipped("setting the stock airports path")));
+    EXPECT_EQ(gf_stockAirportsPath(), "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery");
+    EXPECT_FALSE(lf_isInStockScenery("D:\\Addons\\EDDF\\scenery"));
+    EXPECT_TRUE(lf_isInStockScenery("C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery\\0501"));
     EXPECT_FALSE(SCAN_LIVERIES.current);
     EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), "false");
     EXPECT_FALSE(control(SCAN_LIVERIES).checked);
