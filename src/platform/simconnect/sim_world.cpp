@@ -273,6 +273,11 @@ void World::removeObject(DWORD id) {
     removeLocked(id);
 }
 
+void World::sendMessage(DWORD recvId) {
+    const Lock lock(mutex_);
+    queue(makeMessage<SIMCONNECT_RECV>(recvId));
+}
+
 void World::removeLocked(DWORD id) {
     const auto found = objects_.find(id);
     if (found == objects_.end() || id == userObjectId) return;

@@ -94,6 +94,8 @@ public:
     DWORD addForeignAircraft(const std::string& title, const std::string& tail, double lat, double lon,
                              double altitude_ft);
     void removeObject(DWORD id);
+    // A bare message with only the given id, as a newer simulator may send.
+    void sendMessage(DWORD recvId);
 
     // --- what the world holds ---
     std::optional<ObjectState> object(DWORD id) const;

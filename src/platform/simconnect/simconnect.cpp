@@ -20,25 +20,30 @@ namespace sim {
 namespace {
 
 std::atomic<World*> installed{nullptr};
-std::once_flag scenarioOnce;
+std::mutex scenarioMutex;
+std::string scenarioPath; // the file the world was made from, or last tried
 std::unique_ptr<World> scenarioWorld;
+std::atomic<World*> fileWorld{nullptr}; // scenarioWorld once made
 
 // The world of SKYVANE_SIM_SCENARIO, on real time; none when the variable is not set or
 // the file cannot be read (said on the standard error, as a setup error of the stand-in).
 World* scenarioFileWorld() {
-    std::call_once(scenarioOnce, [] {
-        const char* path = std::getenv("SKYVANE_SIM_SCENARIO");
-        if (path == nullptr || *path == '\0') return;
+    if (World* world = fileWorld.load()) return world;
+    const std::lock_guard lock(scenarioMutex);
+    const char* path = std::getenv("SKYVANE_SIM_SCENARIO");
+    if (path != nullptr && *path != '\0' && scenarioPath != path) {
+        scenarioPath = path;
         try {
             std::ifstream file(path, std::ios::binary);
             if (!file) throw std::runtime_error("cannot read the file");
             std::ostringstream text;
             text << file.rdbuf();
             scenarioWorld = std::make_unique<World>(gf_parseScenario(text.str()), Timing::realTime);
+            fileWorld = scenarioWorld.get();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "simulator stand-in: %s: %s\n", path, e.what());
         }
-    });
+    }
     return scenarioWorld.get();
 }
 
