@@ -2,6 +2,7 @@
 
 #include "core/exit_request.hpp"
 #include "traffic/simlink/sim_link.hpp"
+#include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "ui/main_window.hpp"
 
@@ -28,7 +29,14 @@ sim::Scenario standInScenario() {
 SimLinkFixture::SimLinkFixture()
     : clock_([](std::chrono::nanoseconds duration) {
           std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(duration, std::chrono::milliseconds(1)));
-      }) {}
+      }) {
+    // The link's state as at program start, also when tests share a process.
+    gf_resetSimLink();
+    simLinkBroken = false;
+    exitInProgress = false;
+    exitCode = ExitCode::notYetSet;
+    takeNotices();
+}
 
 SimLinkFixture::~SimLinkFixture() {
     gf_stopSimConnectThread();
@@ -41,14 +49,14 @@ void SimLinkFixture::installWorld(const sim::Scenario& scenario) {
     sim::installWorld(world_.get());
 }
 
-void SimLinkFixture::startLink() {
-    gf_initSimConnect(5);
+void SimLinkFixture::startLink(std::int32_t version) {
+    gf_initSimConnect(version);
     gf_startSimConnectThread();
 }
 
-void SimLinkFixture::connect(const sim::Scenario& scenario) {
+void SimLinkFixture::connect(const sim::Scenario& scenario, std::int32_t version) {
     installWorld(scenario);
-    startLink();
+    startLink(version);
     ASSERT_TRUE(waitUntil([this] { return world_->connected(); })) << "the link did not connect";
     ASSERT_TRUE(world_->settle());
 }

@@ -26,9 +26,9 @@ protected:
 
     // Installs a world of the scenario and starts the link; returns once the link has
     // connected and handled the open message (fails the test otherwise).
-    void connect(const platform::sim::Scenario& scenario = standInScenario());
-    // Starts the link without installing a world (no simulator runs).
-    void startLink();
+    void connect(const platform::sim::Scenario& scenario = standInScenario(), std::int32_t version = 5);
+    // Starts the link for the simulator version, without installing a world.
+    void startLink(std::int32_t version = 5);
     platform::sim::World& world() { return *world_; }
     void installWorld(const platform::sim::Scenario& scenario);
 
