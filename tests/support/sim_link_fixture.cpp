@@ -5,6 +5,7 @@
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
 
 #include <mutex>
 #include <thread>
@@ -36,6 +37,7 @@ SimLinkFixture::SimLinkFixture()
     exitInProgress = false;
     exitCode = ExitCode::notYetSet;
     takeNotices();
+    gf_clearError();
 }
 
 SimLinkFixture::~SimLinkFixture() {
