@@ -1,6 +1,10 @@
 #include "traffic/simlink/sim_queues.hpp"
 
+#include "platform/files.hpp"
+#include "platform/path.hpp"
 #include "support/sim_link_fixture.hpp"
+#include "traffic/aircraft/aircraft_identity.hpp"
+#include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "ui/main_window.hpp"
 
@@ -311,6 +315,46 @@ TEST_F(SimQueuesTest, TheThousandAndFirstObjectIsRefused) {
     ASSERT_TRUE(world().tick());
     EXPECT_EQ(world().aiObjectIds().size(), 1000u);
     EXPECT_TRUE(logHasLine("SimConnect: too many objects (max 1000)"));
+}
+
+} // namespace
+} // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST_F(SimQueuesTest, AFlightPlanIsHandedToTheSimulatorForItsObject) {
+    connect(scenario_);
+    userBlock();
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    const std::uint32_t a = createMatched(creation("KLM1701", 0x484506));
+    AircraftIdentity identity;
+    identity.callsign = "KLM1701";
+    identity.origin = "EHAM";
+    identity.destination = "LEMD";
+    identity.category = AircraftCategory::large;
+    world().clearCalls();
+
+    const std::string path = gf_setAiFlightPlan(a, identity);
+    ASSERT_TRUE(world().settle());
+    EXPECT_EQ(path, platform::joinPath(gf_flightPlanFolder(), fmt::format("{}.pln", a)));
+    EXPECT_TRUE(platform::exists(path));
+    EXPECT_EQ(callsNamed(world(), "SimConnect_AISetAircraftFlightPlan"),
+              (std::vector<std::string>{fmt::format("{} {} 110", a, path)}));
+    EXPECT_FALSE(logHasLine("===> SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID"));
+
+    identity.destination = "LE<MD"; // not an airport code: no plan, no line
+    EXPECT_EQ(gf_setAiFlightPlan(a, identity), "");
+    EXPECT_EQ(callsNamed(world(), "SimConnect_AISetAircraftFlightPlan").size(), 1u);
+
+    identity.destination = "LEMD";
+    world().failCall("SimConnect_AISetAircraftFlightPlan", 1);
+    gf_setAiFlightPlan(a, identity);
+    EXPECT_TRUE(logHasLine(identity.identityText() + " creating a flight plan failed"));
+
+    gf_setAiFlightPlan(4242, identity); // no such object
+    ASSERT_TRUE(world().settle());
+    EXPECT_TRUE(logHasLine("===> SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID"));
 }
 
 } // namespace
