@@ -27,6 +27,13 @@ sim::Scenario standInScenario() {
 }
 
 // Each sleep of the program takes at most a millisecond of real time.
+std::vector<std::string> callsNamed(const sim::World& world, std::string_view name) {
+    std::vector<std::string> found;
+    for (const auto& call : world.calls())
+        if (call.text.rfind(name, 0) == 0) found.push_back(call.text.substr(name.size() + 1));
+    return found;
+}
+
 SimLinkFixture::SimLinkFixture()
     : clock_([](std::chrono::nanoseconds duration) {
           std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(duration, std::chrono::milliseconds(1)));

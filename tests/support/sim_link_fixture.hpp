@@ -19,6 +19,9 @@ namespace kiv::test {
 // A parked user aircraft at Frankfurt on terrain at 364 ft, a Prepar3D v5 answering.
 platform::sim::Scenario standInScenario();
 
+// The arguments of the calls of that name the world received, in order.
+std::vector<std::string> callsNamed(const platform::sim::World& world, std::string_view name);
+
 class SimLinkFixture : public ::testing::Test {
 protected:
     SimLinkFixture();

@@ -152,6 +152,8 @@ private:
 
     // Every call: false (and the call fails) when the handle is not the open connection or
     // the call is set to fail; otherwise counts one packet and records the call.
+    // True when the call is set to fail this time.
+    bool failsNow(std::string_view call);
     bool accept(const Lock& lock, SIMCONNECT_HANDLE handle, std::string_view call, const std::string& args);
     void queue(Message message);
     // A zeroed record of the type with its header filled, and room for extra bytes.

@@ -24,12 +24,16 @@ std::string textOf(const char* text) { return text == nullptr ? std::string("<nu
 
 } // namespace
 
+bool World::failsNow(std::string_view call) {
+    const auto failing = failing_.find(call);
+    if (failing == failing_.end() || failing->second == 0) return false;
+    if (failing->second > 0) --failing->second;
+    return true;
+}
+
 bool World::accept(const Lock&, SIMCONNECT_HANDLE handle, std::string_view call, const std::string& args) {
     if (connection_ == 0 || reinterpret_cast<std::uintptr_t>(handle) != connection_ || quitDelivered_) return false;
-    if (const auto failing = failing_.find(call); failing != failing_.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return false;
-    }
+    if (failsNow(call)) return false;
     ++packetId_;
     calls_.push_back({args.empty() ? std::string(call) : fmt::format("{} {}", call, args)});
     return true;
@@ -37,10 +41,7 @@ bool World::accept(const Lock&, SIMCONNECT_HANDLE handle, std::string_view call,
 
 HRESULT World::open(SIMCONNECT_HANDLE* handle, const char* /*name*/) {
     const Lock lock(mutex_);
-    if (const auto failing = failing_.find("SimConnect_Open"); failing != failing_.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return E_FAIL;
-    }
+    if (failsNow("SimConnect_Open")) return E_FAIL;
     if (opens_ == 0) {
         openedAt_ = std::chrono::steady_clock::now();
         openTrace();
@@ -69,10 +70,7 @@ HRESULT World::open(SIMCONNECT_HANDLE* handle, const char* /*name*/) {
 HRESULT World::close(SIMCONNECT_HANDLE handle) {
     const Lock lock(mutex_);
     if (connection_ == 0 || reinterpret_cast<std::uintptr_t>(handle) != connection_) return E_FAIL;
-    if (const auto failing = failing_.find("SimConnect_Close"); failing != failing_.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return E_FAIL;
-    }
+    if (failsNow("SimConnect_Close")) return E_FAIL;
     ++closes_;
     connection_ = 0;
     pending_.clear();
@@ -86,11 +84,7 @@ HRESULT World::callDispatch(SIMCONNECT_HANDLE handle, DispatchProc dispatch, voi
         const Lock lock(mutex_);
         if (connection_ == 0 || reinterpret_cast<std::uintptr_t>(handle) != connection_ || quitDelivered_)
             return E_FAIL;
-        if (const auto failing = failing_.find("SimConnect_CallDispatch");
-            failing != failing_.end() && failing->second != 0) {
-            if (failing->second > 0) --failing->second;
-            return E_FAIL;
-        }
+        if (failsNow("SimConnect_CallDispatch")) return E_FAIL;
         catchUpRealTime();
         messages.swap(pending_);
         dispatching_ = true;
@@ -271,11 +265,7 @@ HRESULT World::createAircraft(SIMCONNECT_HANDLE handle, const char* title, const
 HRESULT World::lastPacketId(SIMCONNECT_HANDLE handle, DWORD* packetId) {
     const Lock lock(mutex_);
     if (connection_ == 0 || reinterpret_cast<std::uintptr_t>(handle) != connection_) return E_FAIL;
-    if (const auto failing = failing_.find("SimConnect_GetLastSentPacketID");
-        failing != failing_.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return E_FAIL;
-    }
+    if (failsNow("SimConnect_GetLastSentPacketID")) return E_FAIL;
     *packetId = packetId_;
     return S_OK;
 }

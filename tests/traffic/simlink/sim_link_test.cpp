@@ -16,19 +16,13 @@ namespace kiv {
 namespace {
 
 using test::countLogLines;
+using test::callsNamed;
 using test::logHasLine;
 using test::waitUntil;
 
 std::string infoText() {
     const std::lock_guard lock(mainWindow.statusMutex);
     return mainWindow.infoText;
-}
-
-std::vector<std::string> callsNamed(const platform::sim::World& world, std::string_view name) {
-    std::vector<std::string> found;
-    for (const auto& call : world.calls())
-        if (call.text.rfind(name, 0) == 0) found.push_back(call.text.substr(name.size() + 1));
-    return found;
 }
 
 class SimLinkTest : public test::SimLinkFixture {};

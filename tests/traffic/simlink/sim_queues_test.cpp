@@ -18,6 +18,7 @@
 namespace kiv {
 namespace {
 
+using test::callsNamed;
 using test::logHasLine;
 
 // The calls the world received, by their name only.
@@ -25,13 +26,6 @@ std::vector<std::string> callNames(const platform::sim::World& world) {
     std::vector<std::string> names;
     for (const auto& call : world.calls()) names.push_back(call.text.substr(0, call.text.find(' ')));
     return names;
-}
-
-std::vector<std::string> callsNamed(const platform::sim::World& world, std::string_view name) {
-    std::vector<std::string> found;
-    for (const auto& call : world.calls())
-        if (call.text.rfind(name, 0) == 0) found.push_back(call.text.substr(name.size() + 1));
-    return found;
 }
 
 CreateRequest creation(std::string callsign, std::uint32_t hexid, std::string_view title = "Airbus A320 Lufthansa") {
