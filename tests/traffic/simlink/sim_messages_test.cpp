@@ -4,6 +4,8 @@
 #include "aircraftdata/dbase.hpp"
 #include "core/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/startup.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_internal.hpp"
@@ -147,6 +149,12 @@ TEST_F(SimMessagesTest, TheUserBlockCarriesTheDefinitionsItems) {
     EXPECT_DOUBLE_EQ(block.groundSpeed, 1.5);
     EXPECT_EQ(block.utcYear, 2026);
     EXPECT_EQ(userObjectId.load(), 1u);
+    EXPECT_EQ(simEpochSeconds.load(), 0); // kept for a professional account only
+
+    rtProfessional = true;
+    userBlock();
+    EXPECT_EQ(simEpochSeconds.load(), 1782043200); // day 172 of 2026 is 21 June; 12:00:00 UTC
+    rtProfessional = false;
 
     world().moveUser(50.0379, 8.5622, -12, true);
     EXPECT_EQ(userBlock().altitude, 0); // a negative altitude is kept as 0
