@@ -14,7 +14,7 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
-#include "traffic/simlink/sim_link_state.hpp"
+#include "traffic/simlink/sim_link.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -71,6 +71,7 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
         gf_log(fmt::format("User closed {}", productTag));
         userClosed = true;
     }
+    gf_stopSimConnectThread();
     gf_removeFlightPlanFolder();
     if (!isRestart(code)) {
         settleSettingsForFinalExit();
@@ -128,7 +129,7 @@ void lf_resetRunTimeState() {
     reevaluateRequested = false;
     secondCounter = 0;
     blockCallsignRequested = false;
-    firstSimConnectPending = true;
+    gf_resetSimLink();
     gf_setTrafficRadius(LATERAL_RANGE.current);
     mainWindow.resetDisplayValues();
 }

@@ -132,4 +132,12 @@ double gf_randomPercent(double a, double b) {
 
 std::string_view gf_pluralSuffix(int count) { return count == 1 || count < 0 ? std::string_view() : pluralSuffixText; }
 
+std::string_view gf_cutUtf8(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 } // namespace kiv

@@ -53,4 +53,8 @@ double gf_randomPercent(double a, double b);
 // "" for 1 and for negative counts, "s" otherwise: "{} liverie{} read".
 std::string_view gf_pluralSuffix(int count);
 
+// The first bytes of a UTF-8 text, at most `maxBytes`, cut before a character that would
+// not fit whole.
+std::string_view gf_cutUtf8(std::string_view text, std::size_t maxBytes);
+
 } // namespace kiv

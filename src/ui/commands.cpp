@@ -44,7 +44,7 @@ struct CheckBoxEffect {
 void scanChanged(bool on, std::string_view what) {
     if (!on) {
         gf_clearStatus();
-    } else if (firstSimConnectPending) {
+    } else if (simNeverConnected) {
         // The restart empties the livery tables once nothing uses them any more.
         if (what == "liveries") liveryTablesResetRequested = true;
         gf_showStatus(fmt::format("Your {} will be scanned", what), true);

@@ -119,7 +119,7 @@ TEST_F(CommandsTest, ASwitchedOnScanRestartsOrWaitsForTheNextStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scan->key);
         setCheck(*c.scan, false);
-        firstSimConnectPending = true;
+        simNeverConnected = true;
         liveryIndexBuilt = true;
         ASSERT_TRUE(click(*c.scan));
         EXPECT_TRUE(c.scan->current.load());
@@ -134,7 +134,7 @@ TEST_F(CommandsTest, ASwitchedOnScanRestartsOrWaitsForTheNextStart) {
 
         ASSERT_TRUE(click(*c.scan)); // off
         EXPECT_EQ(infoText(), "");
-        firstSimConnectPending = false;
+        simNeverConnected = false;
         ASSERT_TRUE(click(*c.scan)); // on, after a connection
         EXPECT_EQ(infoText(), c.later);
         EXPECT_FALSE(logHasLine(c.later));

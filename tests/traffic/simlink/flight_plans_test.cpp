@@ -7,6 +7,7 @@
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/unreadable_folder.hpp"
+#include "traffic/aircraft/aircraft_identity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,73 @@ TEST_F(FlightPlanFolderTest, AFolderThatCannotBeMadeRaises) {
 TEST(FlightPlanFileName, IsTheObjectIdInDecimal) {
     EXPECT_EQ(gf_flightPlanFileName(7823), "7823.pln");
     EXPECT_EQ(gf_flightPlanFileName(4294967295u), "4294967295.pln");
+}
+
+} // namespace
+} // namespace kiv
+
+namespace kiv {
+namespace {
+
+std::vector<std::string> planLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return lines;
+}
+
+AircraftIdentity flight(std::string origin, std::string destination, AircraftCategory category) {
+    AircraftIdentity identity;
+    identity.callsign = "KLM1701";
+    identity.origin = std::move(origin);
+    identity.destination = std::move(destination);
+    identity.category = category;
+    return identity;
+}
+
+TEST_F(FlightPlanFolderTest, APlanHasItsEightLinesWithTheFlightRules) {
+    struct Case {
+        AircraftCategory category;
+        const char* rules;
+    };
+    const Case cases[] = {{AircraftCategory::large, "IFR"},      {AircraftCategory::heavy, "IFR"},
+                          {AircraftCategory::buzjets, "IFR"},    {AircraftCategory::light, "VFR"},
+                          {AircraftCategory::rotorcraft, "VFR"}, {AircraftCategory::highPerf, "VFR"}};
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    const std::string path = platform::joinPath(planFolder, gf_flightPlanFileName(7823));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        ASSERT_TRUE(gf_writeFlightPlan(path, flight("EHAM", "LEMD", c.category)));
+        EXPECT_EQ(planLines(box_.readFile(path)),
+                  (std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                            "<SimBase.Document Type=\"AceXML\" version=\"4,3\">\"",
+                                            "<FlightPlan.FlightPlan>", std::string("<FPType>") + c.rules + "</FPType>",
+                                            "<DepartureID>EHAM</DepartureID>", "<DestinationID>LEMD</DestinationID>",
+                                            "</FlightPlan.FlightPlan>", "</SimBase.Document>"}));
+    }
+}
+
+// Origin and destination come from the feed and go into the XML as they are: only codes of
+// 3 or 4 letters or digits make a plan.
+TEST_F(FlightPlanFolderTest, OnlyPlainAirportCodesMakeAPlan) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"EHAM", ""}, {"", "LEMD"}, {"EHAM", "LE<D"}, {"E\"AM", "LEMD"}, {"EH", "LEMD"}, {"EHAMX", "LEMD"},
+        {"EHAM", "LEM\xC3\x89"}, {"EHAM", "LE D"},
+    };
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    const std::string path = platform::joinPath(planFolder, gf_flightPlanFileName(7823));
+    for (const auto& [origin, destination] : cases) {
+        SCOPED_TRACE(origin + "->" + destination);
+        EXPECT_FALSE(gf_writeFlightPlan(path, flight(origin, destination, AircraftCategory::large)));
+        EXPECT_FALSE(platform::exists(path));
+    }
+    EXPECT_TRUE(gf_writeFlightPlan(path, flight("AMS", "9A1", AircraftCategory::large)));
+}
+
+TEST_F(FlightPlanFolderTest, APlanThatCannotBeWrittenIsNoPlan) {
+    EXPECT_FALSE(gf_writeFlightPlan("C:\\no such folder\\7823.pln", flight("EHAM", "LEMD", AircraftCategory::large)));
 }
 
 } // namespace
