@@ -6,15 +6,11 @@
 #include "fuzz_sandbox.hpp"
 #include "platform/files.hpp"
 
-#include <exception>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kiv::fuzz::prepareSandbox();
     const std::string path = kiv::gf_parametersFilePath();
     kiv::fuzz::writeFile(path, kiv::fuzz::asText(data, size));
-    try {
-        kiv::gf_loadAllParameters();
-    } catch (const std::exception&) {
-    }
+    // Whatever the file holds, loading it raises nothing.
+    kiv::gf_loadAllParameters();
     return 0;
 }
