@@ -80,10 +80,11 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     if (!gf_waitForStartUpWorkerEnd(workerEndLimit))
         gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
     lf_resetRunTimeState();
-    // From here a newer request may start an exit of its own.
+    // From here a newer request may start an exit of its own. The code goes back first: a
+    // request right after the flag is given back sets its own code, which must stay.
     handedOver = true;
-    exitInProgress = false;
     exitCode = ExitCode::notYetSet;
+    exitInProgress = false;
     return lf_restartCountdown(delaySeconds);
 }
 
