@@ -97,6 +97,8 @@ void endAfterFailure(bool handedOver) {
     } catch (...) {
     }
     if (!ownsExit) return;
+    // The program ends on a failure: its process must not report success.
+    exitCode = ExitCode::systemError;
     restarting = false;
     postToMainWindow(WM_APP_FINAL_EXIT);
 }

@@ -41,7 +41,7 @@ void saveWindowPositionAndClose(p::HWND hwnd) {
     lf_keepWindowPosition(oldX, oldY);
     gf_log(gf_utcTimeText(p::utcSeconds()));
     gf_closeLogFile();
-    p::PostQuitMessage(0);
+    p::PostQuitMessage(gf_processExitStatus(exitCode.load()));
 }
 
 } // namespace

@@ -248,6 +248,7 @@ TEST_F(FinalExitTest, AFailureInsideTheExitStillEndsTheProgram) {
         EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), ++ended);
         EXPECT_EQ(test::countLogLines("Error FinalExit: the clock broke"), ended);
         EXPECT_TRUE(exitInProgress.load());
+        EXPECT_EQ(exitCode.load(), ExitCode::systemError) << "the process must not end with status 0";
         EXPECT_FALSE(restarting.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(test::countLogLines("Exiting: SYSTEM ERROR"), 0u);
