@@ -61,6 +61,7 @@ protected:
     }
 
     test::Sandbox box_;
+    test::ProgramLockFile lock_{box_.machine()};
     test::ServedDownloads downloads_{box_.root()};
 };
 
@@ -184,6 +185,22 @@ TEST_F(ProgramTest, AMachineVariableNamingAFileStopsTheStart) {
               "Skyvane: SKYVANE_MACHINE names \"" + (box_.root() / "machine-file").string() +
                   "\", which is not a folder\n");
     EXPECT_FALSE(platform::exists("Log.txt"));
+}
+
+// The lock file a run of the program makes for its machine goes with the test.
+TEST_F(ProgramTest, TheLockFileOfARunGoesWithTheTest) {
+    box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+    std::string lockFile;
+    {
+        const test::ProgramLockFile lock(box_.machine());
+        lockFile = lock.path();
+        const auto program = start();
+        ASSERT_TRUE(waitForLogLine(lastStartStep)) << test::logText();
+        program->sendSignal(SIGTERM);
+        EXPECT_EQ(program->waitForExit(6s), 0);
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 // Without a log the program ends at once, with a code that tells it from a normal end.
