@@ -2,6 +2,7 @@
 
 #include "platform/path.hpp"
 
+#include <system_error>
 #include <vector>
 
 namespace kiv {
@@ -20,6 +21,18 @@ std::string_view windowsName(std::string_view name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' '))
         name.remove_suffix(1);
     return name;
+}
+
+// The type of a name asked for directly. A path longer than the file system takes names
+// nothing that exists: it is not found (the section that asked for it is dropped as any
+// section whose folder is missing) instead of failing the file with all its other sections.
+platform::FileType directTypeOf(std::string_view path) {
+    try {
+        return platform::fileType(path);
+    } catch (const platform::FileSystemError& e) {
+        if (e.code() == std::errc::filename_too_long) return platform::FileType::notFound;
+        throw;
+    }
 }
 
 } // namespace
@@ -46,14 +59,13 @@ platform::FileType CfgFolderListing::typeOf(std::string_view name) {
     const bool plainName =
         name.find_first_of("\\/") == std::string_view::npos && !kept.empty() && name != "." && name != "..";
     if (plainName && !listed_) list();
-    if (!plainName || !listable_) return platform::fileType(platform::joinPath(folder_, name));
+    if (!plainName || !listable_) return directTypeOf(platform::joinPath(folder_, name));
     auto found = byName_.find(std::string(kept));
     if (found == byName_.end()) {
         found = byUpperName_.find(upperAscii(kept));
         if (found == byUpperName_.end()) return platform::FileType::notFound;
     }
-    if (found->second == platform::FileType::other)
-        return platform::fileType(platform::joinPath(folder_, name));
+    if (found->second == platform::FileType::other) return directTypeOf(platform::joinPath(folder_, name));
     return found->second;
 }
 

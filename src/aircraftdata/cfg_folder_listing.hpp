@@ -20,7 +20,8 @@ public:
     // gives it: the name is compared as Windows does, exactly first, then without regard to
     // case, with trailing dots and blanks dropped. A name that holds a separator, an entry
     // the listing could not give a type for, and a folder that cannot be listed are asked
-    // for directly (which raises as platform::fileType does).
+    // for directly (which raises as platform::fileType does, but a path too long for the
+    // file system is not found).
     platform::FileType typeOf(std::string_view name);
 
 private:

@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include <stdexcept>
+
 namespace kiv {
 
 namespace {
@@ -29,6 +31,22 @@ constexpr std::string_view textExtension = ".TXT";
 void lf_reportLength(std::string_view text, std::string_view path, bool& faulty) {
     gf_logMarked(fmt::format("wrong regcode length \"{}\" in {}", text, path));
     faulty = true;
+}
+
+// The entry's registrations, unscrambled. A registration that cannot be unscrambled (longer
+// than the scrambling keys) is reported and the whole entry skipped: without it the entry
+// could bind too few registrations, or none and so forbid its title.
+bool lf_decryptEntryRegcodes(std::string_view storedList, std::string_view path, RegcodeEntry& entry) {
+    for (const std::string& stored : gf_splitCommaToList(storedList)) {
+        try {
+            entry.registrations.push_back(lf_decryptRegcode(stored));
+        } catch (const std::out_of_range& e) {
+            gf_logMarked(fmt::format("{}: the registration \"{}\" of \"{}\" cannot be decoded ({}), entry skipped",
+                                     path, stored, entry.title, e.what()));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -119,8 +137,7 @@ bool lf_readAigRegcodeXml(std::string_view path, std::vector<RegcodeEntry>& entr
     for (const pugi::xml_node livery : document.child("AIG-regcodes").children("livery")) {
         RegcodeEntry entry{livery.attribute("title").value(), {}, livery.attribute("special").as_bool()};
         if (entry.title.empty()) continue;
-        for (const std::string& stored : gf_splitCommaToList(livery.attribute("reg").value()))
-            entry.registrations.push_back(lf_decryptRegcode(stored));
+        if (!lf_decryptEntryRegcodes(livery.attribute("reg").value(), path, entry)) continue;
         entries.push_back(std::move(entry));
     }
     lf_rotateLogFiles(path);

@@ -134,12 +134,23 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, lf_writeToFile);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &file);
         curl_easy_setopt(handle_, CURLOPT_FAILONERROR, 1L);
+        char reason[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, reason);
         gf_applyTransferLimits(handle_);
         const CURLcode code = curl_easy_perform(handle_);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
         file.out.close();
+        if (code != CURLE_OK) {
+            gf_logMarked(fmt::format("transfer of {} failed: {}", url, gf_transferFailureText(code, reason)));
+            return false;
+        }
+        if (lf_isRedirect(handle_)) {
+            gf_logMarked(fmt::format("transfer of {} failed: the server redirects it", url));
+            return false;
+        }
         // A file that could not be flushed or closed is incomplete, whatever the transfer says.
-        return code == CURLE_OK && !file.out.fail() && !lf_isRedirect(handle_);
+        return !file.out.fail();
     } catch (const std::exception& e) {
         gf_log(fmt::format("downloader exception: \"{}\", {} => {}", e.what(), url, localPath));
         return false;

@@ -34,6 +34,10 @@ std::string gf_exitCodeName(ExitCode code) {
     return std::to_string(static_cast<std::int32_t>(code));
 }
 
+int gf_processExitStatus(ExitCode code) {
+    return code == ExitCode::systemError ? static_cast<int>(code) : 0;
+}
+
 void gf_requestExit(ExitCode code, std::int32_t delaySeconds) {
     if (exitInProgress.exchange(true)) return;
     exitCode = code;

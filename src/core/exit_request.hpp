@@ -21,6 +21,11 @@ enum class ExitCode : std::int32_t {
 
 std::string gf_exitCodeName(ExitCode code);
 
+// The process's exit status for the program's final exit with this code: 0 for an end the
+// user or the simulator asked for, the code itself (5) for a system error, so that no
+// failure is reported as success.
+int gf_processExitStatus(ExitCode code);
+
 extern std::atomic<bool> exitInProgress;  // an accepted exit request is being carried out
 extern std::atomic<ExitCode> exitCode;    // the code of the accepted request
 extern std::atomic<bool> userClosed;      // the user closed the program: scans, waits and loops stop early

@@ -83,10 +83,11 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
         gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
     gf_resetSessionState();
     lf_resetRunTimeState();
-    // From here a newer request may start an exit of its own.
+    // From here a newer request may start an exit of its own. The code goes back first: a
+    // request right after the flag is given back sets its own code, which must stay.
     handedOver = true;
-    exitInProgress = false;
     exitCode = ExitCode::notYetSet;
+    exitInProgress = false;
     return lf_restartCountdown(delaySeconds);
 }
 
@@ -99,6 +100,8 @@ void endAfterFailure(bool handedOver) {
     } catch (...) {
     }
     if (!ownsExit) return;
+    // The program ends on a failure: its process must not report success.
+    exitCode = ExitCode::systemError;
     restarting = false;
     postToMainWindow(WM_APP_FINAL_EXIT);
 }

@@ -5,6 +5,7 @@
 #include "core/version.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
+#include "platform/machine.hpp"
 #include "platform/text_file.hpp"
 
 #include <mutex>
@@ -52,6 +53,7 @@ void gf_openLogFile() {
     }
     gf_log(fmt::format("{} (utc) {} version {} for {}", gf_utcTimeText(platform::utcSeconds()), productTag,
                        programVersion.toString(), "Prepar3D v5/v6"));
+    gf_log(fmt::format("{}{}", machineLinePrefix, platform::machineRoot().string()));
 }
 
 void gf_closeLogFile() {

@@ -11,8 +11,10 @@
 namespace kiv {
 
 inline constexpr const char* logFileName = "Log.txt";
+// The line after the header names the stand-in machine's folder in use.
+inline constexpr const char* machineLinePrefix = "Stand-in Windows machine: ";
 
-// Keeps the previous logs and opens Log.txt with its header line. Raises
+// Keeps the previous logs and opens Log.txt with its header line and the machine line. Raises
 // SysErrorException 40 when the file cannot be opened, and the file system's error when a
 // previous log cannot be kept.
 void gf_openLogFile();

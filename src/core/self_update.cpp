@@ -126,26 +126,33 @@ void lf_writeRtCredentialTemplate() {
     nlohmann::ordered_json object;
     object["License"] = rtCredentialPlaceholder;
     object["Name"] = "not relevant";
-    platform::TextOutputFile file;
-    if (!file.open(realTrafficLicenseFile)) return;
-    file.write(object.dump());
-    file.flush();
-    file.close();
+    if (!platform::writeFileReplacing(realTrafficLicenseFile, object.dump())) return;
     gf_log(fmt::format("A RealTraffic license file \"{}\" created to fill in your license", realTrafficLicenseFile));
+}
+
+// The first start gives the program folder a key file: the RealTraffic application's, or
+// the template. The copy is whole or absent (a cut copy would be an empty key file that
+// fails every later start); false when it failed, and the start stays a first start.
+bool lf_provideRtCredentialFile() {
+    if (platform::exists(realTrafficLicenseFile)) return true;
+    const std::string appFile = gf_rtAppCredentialPath();
+    if (!platform::exists(appFile)) {
+        lf_writeRtCredentialTemplate();
+        return true;
+    }
+    if (!platform::copyFileReplacing(appFile, realTrafficLicenseFile)) {
+        gf_logMarked(fmt::format("copying your \"{}\" to here failed", appFile));
+        return false;
+    }
+    gf_log(fmt::format("copied your \"{}\" to here", appFile));
+    return true;
 }
 
 void gf_checkVersionUpdate() {
     const std::string stored = PROGRAM_VERSION.currentValue();
     if (stored == PROGRAM_VERSION.defaultValue) {
-        lf_storeStringParameter(PROGRAM_VERSION, programVersion.toString());
-        if (platform::exists(realTrafficLicenseFile)) return;
-        const std::string appFile = gf_rtAppCredentialPath();
-        if (!platform::exists(appFile)) {
-            lf_writeRtCredentialTemplate();
-            return;
-        }
-        platform::copyFile(appFile, realTrafficLicenseFile, true);
-        gf_log(fmt::format("copied your \"{}\" to here", appFile));
+        // The version is stored last: a start cut before it is a first start again.
+        if (lf_provideRtCredentialFile()) lf_storeStringParameter(PROGRAM_VERSION, programVersion.toString());
         return;
     }
     const Version previous = lf_parseVersionOrZero(stored, "PROGRAM_VERSION");

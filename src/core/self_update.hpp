@@ -25,6 +25,7 @@ void gf_checkForNewVersion();
 bool lf_downloadInstaller(const Version& newVersion);
 void lf_unzipInstallerEntry(bool& written, const ZipArchive& archive, const ZipEntry& entry);
 void lf_writeRtCredentialTemplate();
+bool lf_provideRtCredentialFile();
 
 // Runs right after parameters.xml is loaded: first start, version change, credential file.
 void gf_checkVersionUpdate();

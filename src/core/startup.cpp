@@ -27,6 +27,7 @@
 #include "ui/time_shift.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <fmt/args.h>
 #include <fmt/format.h>
 
@@ -190,6 +191,19 @@ void lf_startUpInit() {
 bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit) {
     return platform::sleepUnlessStopped(
         limit, [] { return runningWorkers.load() == 0; }, std::chrono::milliseconds(10));
+}
+
+void gf_startStartUpWorker() {
+    ++runningWorkers;
+    try {
+        std::thread([] {
+            lf_startUpSKVN();
+            --runningWorkers;
+        }).detach();
+    } catch (...) {
+        --runningWorkers;
+        throw;
+    }
 }
 
 void lf_startUpSKVN() {

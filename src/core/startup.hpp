@@ -30,6 +30,10 @@ void gf_applySimTime();
 // runs after `limit`.
 bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit);
 
+// Starts lf_startUpSKVN on a detached thread of its own (WM_APP+1). The worker is counted
+// before its thread starts, so that a restart asked for right after this waits for it.
+void gf_startStartUpWorker();
+
 // The format filled with "SKVN_P3D" for both of its two placeholders.
 std::string gf_formatWithProgramName(std::string_view format);
 

@@ -25,6 +25,12 @@ void gf_applyTransferLimits(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeout_s);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit_bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTime_s);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.total_s);
+}
+
+std::string gf_transferFailureText(CURLcode code, const char* errorBuffer) {
+    if (errorBuffer != nullptr && *errorBuffer != '\0') return errorBuffer;
+    return curl_easy_strerror(code);
 }
 
 } // namespace kiv

@@ -1,7 +1,11 @@
 #pragma once
 // The limits every HTTP transfer of the program runs under, so that a server that stops
-// answering never holds a thread: a connect time-out, and a low-speed limit that ends a
-// transfer which moves less than a few bytes a second for a while.
+// answering never holds a thread: a connect time-out, a low-speed limit that ends a
+// transfer which moves less than a few bytes a second for a while, and a limit on the
+// whole transfer that ends one which trickles along just fast enough (generous for the
+// largest download, the data base of tens of megabytes).
+
+#include <string>
 
 #include <curl/curl.h>
 
@@ -11,6 +15,7 @@ struct TransferLimits {
     long connectTimeout_s = 15;
     long lowSpeedLimit_bytesPerSecond = 1;
     long lowSpeedTime_s = 30;
+    long total_s = 1800;
 };
 
 TransferLimits gf_transferLimits();
@@ -21,5 +26,9 @@ void gf_setTransferLimits(const TransferLimits& limits);
 // Sets the limits on an easy handle. Also switches off libcurl's use of signals, which
 // its time-outs would otherwise use, since transfers run on several threads.
 void gf_applyTransferLimits(CURL* handle);
+
+// Why a transfer failed, in libcurl's words: the details of its error buffer (filled when
+// the handle had CURLOPT_ERRORBUFFER), else the text of the code.
+std::string gf_transferFailureText(CURLcode code, const char* errorBuffer);
 
 } // namespace kiv

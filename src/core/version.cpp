@@ -2,9 +2,11 @@
 
 #include "platform/numbers.hpp"
 
+#include <algorithm>
 #include <limits>
-#include <regex>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -39,15 +41,53 @@ std::int32_t versionMember(const nlohmann::json& json, const char* name) {
     return member.get<std::int32_t>();
 }
 
+// Three numbers of 32 bits and two joints fit in far less; a longer text is not taken for
+// the dotted form, so no server's or file's text can make the matching long.
+constexpr std::size_t longestDottedText = 64;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// What a "." of a pattern does not stand for.
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+struct DottedParts {
+    std::string_view major, minor, patch;
+};
+
+// The dotted form: three runs of digits joined by any one character but a line end, the
+// whole text. Where a joint could be a digit itself, the first run is the longest that
+// still leaves a match, then the second (as a backtracking pattern match would choose:
+// "12345" gives 1, 3, 5). One pass per joint candidate, each constant work: linear.
+std::optional<DottedParts> splitDotted(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 5 || n > longestDottedText) return std::nullopt;
+    // digitsFrom[i]: the length of the run of digits that starts at i.
+    std::vector<std::size_t> digitsFrom(n + 1, 0);
+    for (std::size_t i = n; i-- > 0;)
+        digitsFrom[i] = isDigit(text[i]) ? digitsFrom[i + 1] + 1 : 0;
+    std::size_t trailingDigits = 0;
+    while (trailingDigits < n && isDigit(text[n - 1 - trailingDigits])) ++trailingDigits;
+    // The first joint at `first`: the major number is text[0, first).
+    for (std::size_t first = std::min(digitsFrom[0], n - 4); first >= 1; --first) {
+        if (isLineEnd(text[first])) continue;
+        const std::size_t minorStart = first + 1;
+        // The second joint: as far right as the minor number's digits and the patch's room allow.
+        std::size_t second = std::min(n - 2, minorStart + digitsFrom[minorStart]);
+        if (isLineEnd(text[second])) --second; // the one before is a digit of the minor number
+        // The patch number, text[second + 1, n), must be digits only, and the minor number not empty.
+        if (second <= minorStart || second + 1 < n - trailingDigits) continue;
+        return DottedParts{text.substr(0, first), text.substr(minorStart, second - minorStart),
+                           text.substr(second + 1)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Version gf_parseVersion(std::string_view text) {
     if (text.empty()) return {};
-    static const std::regex dotted(R"((\d+).(\d+).(\d+))");
-    std::match_results<std::string_view::const_iterator> groups;
-    if (std::regex_match(text.begin(), text.end(), groups, dotted)) {
-        return {platform::stoi(groups[1].str()), platform::stoi(groups[2].str()), platform::stoi(groups[3].str())};
-    }
+    if (const std::optional<DottedParts> parts = splitDotted(text))
+        return {platform::stoi(std::string(parts->major)), platform::stoi(std::string(parts->minor)),
+                platform::stoi(std::string(parts->patch))};
     const nlohmann::json json = nlohmann::json::parse(text);
     return {versionMember(json, "major"), versionMember(json, "minor"), versionMember(json, "patch")};
 }

@@ -14,6 +14,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -138,7 +141,65 @@ int windowsErrorNumber(int error, const fs::path& native) {
 
 std::atomic<unsigned> temporaryCounter{0};
 
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Makes a rename in the folder durable; a failure only costs durability, not the file.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// The writing process of a temporary file "<target>.<pid>-<n>.tmp"; 0 for any other name.
+pid_t temporaryFileWriter(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (!name.ends_with(suffix)) return 0;
+    name.remove_suffix(suffix.size());
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto digitsAtEnd = [&](std::string_view text) {
+        std::size_t count = 0;
+        while (count < text.size() && isDigit(text[text.size() - 1 - count])) ++count;
+        return count;
+    };
+    const std::size_t counterDigits = digitsAtEnd(name);
+    if (counterDigits == 0 || counterDigits == name.size() || name[name.size() - counterDigits - 1] != '-') return 0;
+    name.remove_suffix(counterDigits + 1);
+    const std::size_t pidDigits = digitsAtEnd(name);
+    if (pidDigits == 0 || pidDigits > 9 || pidDigits + 1 >= name.size() || name[name.size() - pidDigits - 1] != '.')
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(name.substr(name.size() - pidDigits))));
+}
+
+bool processIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::mutex cleanedFoldersMutex;
+std::set<fs::path> cleanedFolders;
+
 } // namespace
+
+void removeStaleTemporaries(const fs::path& folder) {
+    {
+        std::lock_guard lock(cleanedFoldersMutex);
+        if (!cleanedFolders.insert(folder).second) return;
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const pid_t writer = temporaryFileWriter(it->path().filename().native());
+        // Ours from this process may be in the middle of a write; another living process's too.
+        if (writer <= 0 || writer == ::getpid() || !processIsGone(writer)) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
 
 bool lessIgnoringCase(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -302,27 +363,30 @@ bool writeFile(std::string_view path, std::string_view bytes) {
 
 bool writeFileReplacing(std::string_view path, std::string_view bytes) {
     const fs::path target = nativePath(path);
+    removeStaleTemporaries(target.parent_path());
     fs::path temporary = target;
     temporary += fmt::format(".{}-{}.tmp", ::getpid(), temporaryCounter.fetch_add(1));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out.fail()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
+    const auto discard = [&temporary] {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return false;
-    }
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    // On disk before the rename: else a power loss after it could leave an empty file in
+    // place of the old one.
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) return discard();
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) return discard();
+    syncFolder(target.parent_path());
     return true;
+}
+
+bool copyFileReplacing(std::string_view from, std::string_view to) {
+    const std::optional<std::string> content = readFile(from);
+    return content && writeFileReplacing(to, *content);
 }
 
 std::ifstream openInputStream(std::string_view path) {

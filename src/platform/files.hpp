@@ -111,9 +111,19 @@ int readFileHead(std::string_view path, std::size_t count, std::string& bytes);
 // Creates or truncates a file and writes the bytes; false when that fails.
 bool writeFile(std::string_view path, std::string_view bytes);
 
-// Writes the bytes to a temporary file in the same folder and renames it over the file,
-// so that a failed or cut write never leaves half a file; false when that fails.
+// Writes the bytes to a temporary file "<file>.<pid>-<n>.tmp" in the same folder, flushes
+// it to disk and renames it over the file, so that a failed or cut write or a power loss
+// never leaves half a file; false when that fails. The first such write into a folder
+// removes the temporary files there that a process which has ended left behind.
 bool writeFileReplacing(std::string_view path, std::string_view bytes);
+
+// Copies a small file the same way: the target is the old file or the whole copy, never
+// part of it. False when the source cannot be read or the target not written.
+bool copyFileReplacing(std::string_view from, std::string_view to);
+
+// Removes from a Linux folder the temporary files of replacing writes whose process has
+// ended; once per folder and process. Files of living processes (this one too) stay.
+void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Binary streams on a Windows path (the program converts line ends itself).
 std::ifstream openInputStream(std::string_view path);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <fmt/format.h>
+
 namespace kiv::platform {
 
 namespace {
@@ -33,6 +35,17 @@ std::filesystem::path machineRoot() {
         rootMade = true;
     }
     return chosenRoot;
+}
+
+std::string machineFolderProblem() {
+    const std::filesystem::path root = machineRoot();
+    std::error_code error;
+    if (std::filesystem::is_directory(root / "drives" / "C", error)) return {};
+    const char* named = std::getenv("SKYVANE_MACHINE");
+    const std::string source = (named != nullptr && *named != '\0') ? "SKYVANE_MACHINE names" : "the machine folder";
+    if (std::filesystem::exists(root, error) && !std::filesystem::is_directory(root, error))
+        return fmt::format("{} \"{}\", which is not a folder", source, root.string());
+    return fmt::format("{} \"{}\" cannot be made", source, root.string());
 }
 
 void setMachineRoot(const std::filesystem::path& root) {

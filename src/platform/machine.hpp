@@ -14,6 +14,10 @@ inline constexpr const char* roamingAppDataText = "C:\\Users\\pilot\\AppData\\Ro
 // The machine folder, created on first use.
 std::filesystem::path machineRoot();
 
+// Why the machine folder cannot be used: SKYVANE_MACHINE names something that is not a
+// folder, or a folder that cannot be made. Empty when it can be used (it is then made).
+std::string machineFolderProblem();
+
 // Points the platform at another machine folder (tests); an empty path goes back to
 // SKYVANE_MACHINE or the default.
 void setMachineRoot(const std::filesystem::path& root);

@@ -13,7 +13,6 @@
 #include "ui/painting.hpp"
 #include "ui/status_line.hpp"
 
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -30,12 +29,6 @@ namespace {
 // position: the window would reopen out of sight.
 bool atRangeEdge(const IntParameter& p) { return p.current == p.minimum || p.current == p.maximum; }
 
-// The worker runs detached; a restart waits for it through the start-up's count of
-// running workers.
-void startWorker() {
-    std::thread([] { lf_startUpSKVN(); }).detach();
-}
-
 void saveWindowPositionAndClose(p::HWND hwnd) {
     p::RECT rect{};
     p::GetWindowRect(hwnd, &rect);
@@ -48,7 +41,7 @@ void saveWindowPositionAndClose(p::HWND hwnd) {
     lf_keepWindowPosition(oldX, oldY);
     gf_log(gf_utcTimeText(p::utcSeconds()));
     gf_closeLogFile();
-    p::PostQuitMessage(0);
+    p::PostQuitMessage(gf_processExitStatus(exitCode.load()));
 }
 
 } // namespace
@@ -165,7 +158,7 @@ p::LRESULT lf_mainWndProc(p::HWND hwnd, p::UINT message, p::WPARAM wParam, p::LP
         return reinterpret_cast<p::LRESULT>(p::GetStockObject(p::DC_BRUSH));
     }
     case WM_APP_START_WORKER:
-        startWorker();
+        gf_startStartUpWorker();
         return 0;
     case WM_APP_FINAL_EXIT:
         saveWindowPositionAndClose(hwnd);

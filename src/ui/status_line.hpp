@@ -1,7 +1,8 @@
 #pragma once
 // The status line, the bottom band of the main window: one information text, which
 // clears itself 25 second ticks after it was shown, and one error text, which stays until
-// it is emptied and hides the information text meanwhile. Any thread.
+// it is emptied and hides the information text meanwhile. Any thread. Each new text is
+// also written to standard error (the headless window shows nothing on a screen).
 
 #include <string_view>
 

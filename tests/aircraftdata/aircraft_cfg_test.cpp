@@ -379,6 +379,27 @@ TEST_F(AircraftCfg, ATitleIsTakenOnceAcrossFiles) {
     EXPECT_EQ(taken(incompleteSectionLines), Lines{"D:\\AI\\Two [fltsim.0] title \"Shared\" already exists"});
 }
 
+// A model= or texture= path longer than the file system allows drops its own section as a
+// missing folder; the file's other sections stay.
+TEST_F(AircraftCfg, AnOverLongFolderPathDropsOnlyItsSection) {
+    const std::string longName(300, 'x');
+    const FltsimSpec first = livery("First", "KLM");
+    const FltsimSpec last = livery("Last", "KLM");
+    FltsimSpec longModel = livery("Long model", "KLM");
+    longModel.model = "m\\" + longName;
+    FltsimSpec longTexture = livery("Long texture", "KLM");
+    longTexture.texture = "t\\" + std::string(5000, 'y');
+    const std::string folder = "D:\\AI\\Long";
+    test::writeAircraftFolder(platform::nativePath(folder), {"A320", {first, last}});
+    test::writeNativeFile(platform::nativePath(folder + "\\aircraft.cfg"),
+                          test::aircraftCfgText({"A320", {first, longModel, longTexture, last}}));
+    EXPECT_EQ(describe(parse(folder + "\\aircraft.cfg")),
+              (Lines{"KLM A320 [First] - pax p3", "KLM A320 [Last] - pax p3"}));
+    EXPECT_EQ(taken(incompleteSectionLines),
+              (Lines{folder + "\\model.m\\" + longName + " [fltsim.1] does not exist",
+                     folder + "\\texture.t\\" + std::string(5000, 'y') + " [fltsim.2] does not exist"}));
+}
+
 TEST_F(AircraftCfg, AStatusFailureFailsTheWholeFile) {
     FltsimSpec readable = livery("Readable", "KLM");
     FltsimSpec hidden = livery("Hidden", "KLM");

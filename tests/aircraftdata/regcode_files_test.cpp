@@ -1,3 +1,4 @@
+#include "aircraftdata/code_scrambler.hpp"
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_data.hpp"
 #include "aircraftdata/livery_index.hpp"
@@ -156,6 +157,24 @@ TEST_F(RegcodeFiles, AigFileEntriesWithUnscrambledRegistrations) {
     box_.writeFile(aigRegcodesFile, "<AIG-regcodes><livery title=\"x\"></AIG-regcodes>");
     EXPECT_FALSE(lf_readAigRegcodeXml(aigRegcodesFile, entries));
     EXPECT_TRUE(logHasLine("===> Failed to load input\\AIG-regcodes.xml"));
+}
+
+// A registration longer than the scrambling keys cannot be decoded: its entry is reported
+// and skipped, the entries before and after it are read.
+TEST_F(RegcodeFiles, AnUndecodableAigEntryIsReportedAndSkipped) {
+    const std::string tooLong(25, 'K');
+    const std::string good = test::aigRegcodesXml({{"KLM 737", {"PH-BXA"}, std::nullopt}});
+    const std::string livery = good.substr(good.find("\t<livery"), good.find(" />") + 4 - good.find("\t<livery"));
+    box_.writeFile(aigRegcodesFile, "<AIG-regcodes>\n" + livery + "\t<livery title=\"Long\" reg=\"" +
+                                        gf_encryptRegcode("PH-BXB") + "," + tooLong + "\" />\n" +
+                                        "\t<livery title=\"Not to use\" />\n</AIG-regcodes>\n");
+    std::vector<RegcodeEntry> entries;
+    ASSERT_TRUE(lf_readAigRegcodeXml(aigRegcodesFile, entries));
+    EXPECT_EQ(entries, (std::vector<RegcodeEntry>{{"KLM 737", {"PH-BXA"}, false}, {"Not to use", {}, false}}));
+    EXPECT_TRUE(logHasLine(fmt::format("===> input\\AIG-regcodes.xml: the registration \"{}\" of \"Long\" cannot be "
+                                       "decoded (invalid array<T, N> subscript), entry skipped",
+                                       tooLong)));
+    EXPECT_TRUE(logHasLine("2 liveries read from input\\AIG-regcodes.xml"));
 }
 
 TEST_F(RegcodeFiles, DontUseTitlesComeFromTheDownloadedFileAndTheUserFiles) {

@@ -133,6 +133,38 @@ TEST_F(DownloadTest, UnansweredAndUnfinishedTransfersFail) {
     }
 }
 
+// Each limit ends the transfer it is there for, and the log says why in libcurl's words.
+TEST_F(DownloadTest, EachLimitEndsItsTransferAndTheLogSaysWhy) {
+    serve("present.txt", "here");
+    test::UnansweredServer unanswered;
+    test::CannedServer trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nt", std::chrono::milliseconds(50));
+    struct Case {
+        const char* what;
+        TransferLimits limits;
+        std::string url;
+        std::string reason; // in libcurl's reason
+    };
+    const Case cases[] = {
+        {"an address that never answers", {1, 1, 600, 600}, unanswered.baseUrl() + "dbase.zip",
+         "Timeout was reached"},
+        // 20 bytes a second keep above the low-speed limit for ever; the total limit ends it.
+        {"a trickle", {5, 1, 600, 2}, trickle.baseUrl() + "dbase.zip", "Operation timed out after"},
+        {"a missing file", {}, gf_getDownloadBaseUrl() + "missing.txt", "The requested URL returned error: 404"},
+        {"a refused connection", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/x",
+         "Couldn't connect to server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gf_setTransferLimits(c.limits);
+        Downloader downloader;
+        EXPECT_FALSE(downloader.download(c.url, "dbase.zip", true));
+        const std::string text = log();
+        const std::size_t line = text.find("\r\n===> transfer of " + c.url + " failed: ");
+        ASSERT_NE(line, std::string::npos) << text;
+        EXPECT_NE(text.substr(line, text.find("\r\n", line + 2) - line).find(c.reason), std::string::npos) << text;
+    }
+}
+
 TEST_F(DownloadTest, UnzipsTheFileEntryIntoTheTargetAsText) {
     serve("dbase.zip", buildZip({{"data/", ""}, {"data/dbase.xml", "<aircrafts>\n</aircrafts>\n"}}));
     platform::createDirectory("input");

@@ -52,11 +52,18 @@ protected:
             box_.root() / outputName);
     }
 
+    // What the program wrote to its standard output and error.
+    std::string output(const std::string& name = "output.txt") const {
+        std::ifstream in(box_.root() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     static bool waitForLogLine(std::string_view line) {
         return test::waitUntil([line] { return logHasLine(line); }, 20s);
     }
 
     test::Sandbox box_;
+    test::ProgramLockFile lock_{box_.machine()};
     test::ServedDownloads downloads_{box_.root()};
 };
 
@@ -127,6 +134,75 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheLogAlone) {
 
     first->sendSignal(SIGTERM);
     EXPECT_EQ(first->waitForExit(6s), 0);
+}
+
+// A start from a folder that is no program folder tells why on standard error, as the
+// window's status line would, instead of looking like a hang.
+TEST_F(ProgramTest, AStartFromTheWrongFolderSaysWhyOnStandardError) {
+    platform::removeAll("docs");
+    const auto program = start();
+    const std::string error = "Error 41: SKVN_P3D must be run from the SKVN_P3D folder!";
+    ASSERT_TRUE(waitForLogLine(error)) << test::logText();
+    ASSERT_TRUE(test::waitUntil([&] { return output().find(error + "\n") != std::string::npos; }, 5s)) << output();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(6s), 0);
+}
+
+// A run that ends on a system error (here: the data base cannot be downloaded) ends the
+// process with status 5, so that no script takes it for success.
+TEST_F(ProgramTest, ASystemErrorEndsTheProcessWithANonZeroStatus) {
+    box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+    downloads_.withdraw("dbase.zip");
+    const auto program = start();
+    EXPECT_EQ(program->waitForExit(30s), 5) << test::logText();
+    EXPECT_TRUE(logHasLine("Exiting: SYSTEM ERROR"));
+}
+
+// SIGHUP (the terminal was closed) closes the program as SIGINT and SIGTERM do. The log
+// names the stand-in machine in use once, right after its header.
+TEST_F(ProgramTest, AHangUpClosesTheProgramAndTheLogNamesTheMachine) {
+    box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+    const auto program = start();
+    ASSERT_TRUE(waitForLogLine(lastStartStep)) << test::logText();
+    program->sendSignal(SIGHUP);
+    EXPECT_EQ(program->waitForExit(6s), 0);
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
+    const std::string log = test::logText();
+    const std::size_t second = log.find('\n') + 1;
+    EXPECT_EQ(log.substr(second, log.find('\n', second) - second),
+              "Stand-in Windows machine: " + box_.machine().string());
+    EXPECT_EQ(test::countLogLines("Stand-in Windows machine: " + box_.machine().string()), 1u);
+}
+
+// SKYVANE_MACHINE naming a file is said on standard error, and the program stops before it
+// writes anything.
+TEST_F(ProgramTest, AMachineVariableNamingAFileStopsTheStart) {
+    test::writeNativeFile(box_.root() / "machine-file", "not a folder");
+    test::ProgramProcess program(box_.program(),
+                                 {{"SKYVANE_MACHINE", (box_.root() / "machine-file").string()},
+                                  {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()}},
+                                 box_.root() / "output.txt");
+    EXPECT_EQ(program.waitForExit(5s), 1);
+    EXPECT_EQ(output(),
+              "Skyvane: SKYVANE_MACHINE names \"" + (box_.root() / "machine-file").string() +
+                  "\", which is not a folder\n");
+    EXPECT_FALSE(platform::exists("Log.txt"));
+}
+
+// The lock file a run of the program makes for its machine goes with the test.
+TEST_F(ProgramTest, TheLockFileOfARunGoesWithTheTest) {
+    box_.writeFile("RealTraffic.lic", "{\"License\":\"k3y\"}");
+    std::string lockFile;
+    {
+        const test::ProgramLockFile lock(box_.machine());
+        lockFile = lock.path();
+        const auto program = start();
+        ASSERT_TRUE(waitForLogLine(lastStartStep)) << test::logText();
+        program->sendSignal(SIGTERM);
+        EXPECT_EQ(program->waitForExit(6s), 0);
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 // Without a log the program ends at once, with a code that tells it from a normal end.

@@ -14,6 +14,7 @@
 #include "ui/status_line.hpp"
 #include "ui/time_shift.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -86,6 +87,30 @@ TEST_F(FinalExitTest, ARestartCountsDownAndStartsAgain) {
     EXPECT_EQ(exitCode.load(), ExitCode::notYetSet);
     EXPECT_FALSE(readerError.load());
     EXPECT_FALSE(platform::exists(gf_flightPlanFolder()));
+}
+
+// A restart asked for the moment a restart's exit gives the exit flag back keeps its code.
+// The two stores of the hand-over lie next to each other, so a request lands between them
+// only now and then: many hand-overs are raced.
+TEST_F(FinalExitTest, ARequestRightAfterTheHandOverKeepsItsCode) {
+    for (int round = 0; round < 300; ++round) {
+        exitInProgress = true;
+        exitCode = ExitCode::restartIpp;
+        std::atomic<bool> asked{false};
+        std::thread requester([&asked] {
+            while (exitInProgress.load()) {
+            }
+            // What gf_requestExit does before it starts the exit's thread.
+            if (!exitInProgress.exchange(true)) {
+                exitCode = ExitCode::restart;
+                asked = true;
+            }
+        });
+        FinalExit(0);
+        requester.join();
+        ASSERT_TRUE(asked.load());
+        ASSERT_EQ(exitCode.load(), ExitCode::restart) << "round " << round;
+    }
 }
 
 TEST_F(FinalExitTest, ARestartWithoutDelayStartsAtOnce) {
@@ -223,6 +248,7 @@ TEST_F(FinalExitTest, AFailureInsideTheExitStillEndsTheProgram) {
         EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), ++ended);
         EXPECT_EQ(test::countLogLines("Error FinalExit: the clock broke"), ended);
         EXPECT_TRUE(exitInProgress.load());
+        EXPECT_EQ(exitCode.load(), ExitCode::systemError) << "the process must not end with status 0";
         EXPECT_FALSE(restarting.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(test::countLogLines("Exiting: SYSTEM ERROR"), 0u);

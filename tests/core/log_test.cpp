@@ -41,8 +41,11 @@ protected:
         gf_closeLogFile();
     }
 
-    static std::string header(const char* timeText) {
-        return fmt::format("{} (utc) SKVN_P3D version 10.9.8 for Prepar3D v5/v6\r\n", timeText);
+    // The header line and the line that names the stand-in machine in use.
+    std::string header(const char* timeText) const {
+        return fmt::format("{} (utc) SKVN_P3D version 10.9.8 for Prepar3D v5/v6\r\n"
+                           "Stand-in Windows machine: {}\r\n",
+                           timeText, box.machine().string());
     }
 
     Sandbox box;
@@ -75,8 +78,7 @@ TEST_F(LogFile, WritesEachKindOfLineWithItsPrefixAndCrLf) {
     gf_log("two\nlines");
     gf_log("");
     gf_closeLogFile();
-    const std::string content = box.readFile("Log.txt");
-    EXPECT_EQ(content.substr(content.find("\r\n") + 2),
+    EXPECT_EQ(test::logAfterHeader(box.readFile("Log.txt")),
               "plain\r\n"
               "string\r\n"
               "===> bad input line\r\n"
@@ -108,9 +110,9 @@ TEST_F(LogFile, LinesOfManyThreadsAreNeverInterleaved) {
     }
     for (std::thread& writer : writers) writer.join();
     gf_closeLogFile();
-    const std::string content = box.readFile("Log.txt");
+    const std::string content = test::logAfterHeader(box.readFile("Log.txt"));
     std::vector<int> next(threads, 0);
-    std::size_t start = content.find("\r\n") + 2;
+    std::size_t start = 0;
     int lines = 0;
     while (start < content.size()) {
         const std::size_t end = content.find("\r\n", start);

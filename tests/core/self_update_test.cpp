@@ -7,6 +7,7 @@
 #include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
@@ -239,6 +240,27 @@ TEST_F(SelfUpdateTest, TheFirstStartProvidesTheCredentialFile) {
         EXPECT_TRUE(logHasLine(c.logLine));
         EXPECT_EQ(test::savedParameter("PROGRAM_VERSION"), "10.9.8");
     }
+}
+
+// A copy of the key file cut half way (here by a file size limit, as by a full disk or a
+// kill) leaves no part of a key file behind, and the next start copies it again.
+TEST_F(SelfUpdateTest, ACutCopyOfTheCredentialLeavesNoHalfKeyFile) {
+    const std::string key = "{\"License\":\"" + std::string(300000, 'k') + "\"}";
+    box_.writeFile(appCredential, key);
+    PROGRAM_VERSION.setCurrent("");
+    {
+        const test::FileSizeLimit limit(100000);
+        gf_checkVersionUpdate();
+    }
+    EXPECT_FALSE(platform::exists("RealTraffic.lic"));
+    EXPECT_TRUE(logHasLine(fmt::format("===> copying your \"{}\" to here failed", appCredential)));
+    EXPECT_EQ(PROGRAM_VERSION.currentValue(), "");
+    for (const platform::FolderEntry& entry : platform::listFolder("."))
+        EXPECT_FALSE(entry.name.ends_with(".tmp")) << entry.name;
+
+    gf_checkVersionUpdate();
+    EXPECT_EQ(box_.readFile("RealTraffic.lic"), key);
+    EXPECT_EQ(test::savedParameter("PROGRAM_VERSION"), "10.9.8");
 }
 
 TEST_F(SelfUpdateTest, AVersionChangeIsRecorded) {

@@ -231,6 +231,18 @@ TEST_F(StartUpTest, ARestartRunsTheStartUpAgainOnTheSameWindow) {
     EXPECT_TRUE(platform::IsWindow(mainWindow.windowHandle.load()));
 }
 
+// The worker is counted as soon as WM_APP+1 is handled, before its thread runs: a restart
+// asked for at that moment waits for it.
+TEST_F(StartUpTest, AWorkerIsCountedBeforeItsThreadRuns) {
+    storeParameters({});
+    for (int round = 0; round < 3; ++round) {
+        lf_mainWndProc(mainWindow.windowHandle.load(), WM_APP_START_WORKER, 0, 0);
+        EXPECT_FALSE(gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0))) << "round " << round;
+        ASSERT_TRUE(platform::pumpUntil([] { return gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0)); }))
+            << test::logText();
+    }
+}
+
 // A missing list turns the scan on (saved), and the scan runs at once; after a successful
 // scan the option is off again.
 TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {

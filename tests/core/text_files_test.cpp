@@ -35,8 +35,7 @@ protected:
     void SetUp() override { gf_openLogFile(); }
     void TearDown() override { gf_closeLogFile(); }
     std::string logAfterHeader() const {
-        const std::string content = box.readFile("Log.txt");
-        return content.substr(content.find("\r\n") + 2);
+        return test::logAfterHeader(box.readFile("Log.txt"));
     }
     Sandbox box;
 };

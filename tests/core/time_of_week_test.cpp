@@ -40,8 +40,7 @@ protected:
         platform::setClock(nullptr);
     }
     std::string logAfterHeader() const {
-        const std::string content = box.readFile("Log.txt");
-        return content.substr(content.find("\r\n") + 2);
+        return test::logAfterHeader(box.readFile("Log.txt"));
     }
 
     Sandbox box;

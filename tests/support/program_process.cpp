@@ -1,5 +1,8 @@
 #include "support/program_process.hpp"
 
+#include "core/entry.hpp"
+#include "platform/single_instance.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,6 +18,14 @@ namespace kiv::test {
 
 std::filesystem::path programBinary() {
     return std::filesystem::path(SKYVANE_BINARY_DIR) / "bin" / "skyvane";
+}
+
+ProgramLockFile::ProgramLockFile(const std::filesystem::path& machine)
+    : path_(platform::namedMutexLockPath(singleInstanceMutexName, machine.string())) {}
+
+ProgramLockFile::~ProgramLockFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
 }
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& folder, const Variables& variables,

@@ -18,6 +18,22 @@ namespace kiv::test {
 // SKYVANE_BINARY_DIR/bin/skyvane
 std::filesystem::path programBinary();
 
+// The single-instance lock file that the program makes for a stand-in machine outside
+// the test's sandbox (in $XDG_RUNTIME_DIR or /tmp): removed when the object goes, so that
+// runs of the tests leave none behind.
+class ProgramLockFile {
+public:
+    explicit ProgramLockFile(const std::filesystem::path& machine);
+    ~ProgramLockFile();
+    ProgramLockFile(const ProgramLockFile&) = delete;
+    ProgramLockFile& operator=(const ProgramLockFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 class ProgramProcess {
 public:
     using Variables = std::vector<std::pair<std::string, std::string>>;

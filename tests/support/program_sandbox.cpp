@@ -29,6 +29,7 @@ std::vector<std::string> ProgramSandbox::logLines() const {
     std::vector<std::string> lines;
     std::string line;
     std::getline(content, line); // the header
+    std::getline(content, line); // the machine folder
     while (std::getline(content, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);

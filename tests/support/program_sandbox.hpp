@@ -19,7 +19,8 @@ public:
     ProgramSandbox();
     ~ProgramSandbox();
 
-    // The lines logged since the log was opened (its header left out), without CR LF.
+    // The lines logged since the log was opened (its header and machine line left out),
+    // without CR LF.
     std::vector<std::string> logLines() const;
     // The lines logged since the last call of markLog.
     std::vector<std::string> logLinesSinceMark() const;

@@ -53,6 +53,13 @@ std::string Sandbox::readFile(std::string_view windowsPath) const {
     return content.str();
 }
 
+std::string logAfterHeader(const std::string& logContent) {
+    const std::size_t header = logContent.find("\r\n");
+    if (header == std::string::npos) return {};
+    const std::size_t machine = logContent.find("\r\n", header + 2);
+    return machine == std::string::npos ? std::string() : logContent.substr(machine + 2);
+}
+
 std::filesystem::path realDataFolder() {
     const std::filesystem::path folder = SKYVANE_REALDATA_DIR;
     std::error_code error;

@@ -32,6 +32,9 @@ private:
     std::filesystem::path previousFolder_;
 };
 
+// The lines of a Log.txt text after its header line and the line that names the machine.
+std::string logAfterHeader(const std::string& logContent);
+
 // The folder of real files written by others; empty when it is not there.
 std::filesystem::path realDataFolder();
 

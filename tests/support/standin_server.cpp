@@ -161,7 +161,8 @@ int StalledServer::takeConnections() {
     return count;
 }
 
-CannedServer::CannedServer(std::string reply) : reply_(std::move(reply)) {
+CannedServer::CannedServer(std::string reply, std::chrono::milliseconds trickleEvery)
+    : reply_(std::move(reply)), trickleEvery_(trickleEvery) {
     socket_ = boundSocket(port_);
     if (::listen(socket_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         ::close(socket_);
@@ -197,9 +198,15 @@ void CannedServer::serve() {
         char request[4096];
         (void)::recv(connection, request, sizeof request, 0);
         (void)::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        const int wait_ms = trickleEvery_.count() > 0 ? static_cast<int>(trickleEvery_.count()) : -1;
         for (;;) {
             pollfd held[2] = {{connection, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-            if (::poll(held, 2, -1) < 0 && errno != EINTR) break;
+            const int ready = ::poll(held, 2, wait_ms);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready == 0) {
+                if (::send(connection, "t", 1, MSG_NOSIGNAL) != 1) break;
+                continue;
+            }
             if (held[1].revents != 0) {
                 ::close(connection);
                 return;
@@ -211,6 +218,34 @@ void CannedServer::serve() {
         }
         ::close(connection);
     }
+}
+
+UnansweredServer::UnansweredServer() {
+    socket_ = boundSocket(port_);
+    if (::listen(socket_, 0) != 0) {
+        ::close(socket_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    // A backlog of 0 still queues one connection; with the queue full, the system drops
+    // the next requests without an answer. A second filler makes sure of it.
+    const sockaddr_in address = loopback(port_);
+    for (int i = 0; i < 2; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (filler < 0) continue;
+        (void)::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the first filler's handshake
+}
+
+UnansweredServer::~UnansweredServer() {
+    for (const int filler : fillers_)
+        ::close(filler);
+    ::close(socket_);
+}
+
+std::string UnansweredServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 int closedPort() {

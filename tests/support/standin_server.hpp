@@ -5,14 +5,17 @@
 //                  system when the thread that made it ends (a killed test leaves none).
 //   StalledServer: a socket on 127.0.0.1 that takes connections and never answers.
 //   CannedServer:  a socket on 127.0.0.1 that gives every client the same raw reply.
+//   UnansweredServer: an address of 127.0.0.1 at which a connection is never completed.
 //   ServedDownloads: a test's download server folder, served, with the program pointed at it.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kiv::test {
 
@@ -55,10 +58,11 @@ private:
 // A socket on 127.0.0.1 that answers every connection with the same bytes and then keeps
 // the connection open until the client closes it or the object goes: a canned reply (a
 // redirect, say), or with a short body after a longer Content-Length, a server that stalls
-// in the middle of a body.
+// in the middle of a body. With `trickleEvery`, one more byte of body follows each such
+// interval after the reply: a server just fast enough never to stall.
 class CannedServer {
 public:
-    explicit CannedServer(std::string reply);
+    explicit CannedServer(std::string reply, std::chrono::milliseconds trickleEvery = {});
     ~CannedServer();
     CannedServer(const CannedServer&) = delete;
     CannedServer& operator=(const CannedServer&) = delete;
@@ -69,10 +73,29 @@ private:
     void serve();
 
     std::string reply_;
+    std::chrono::milliseconds trickleEvery_;
     int socket_ = -1;
     int port_ = 0;
     int stopPipe_[2] = {-1, -1};
     std::thread thread_;
+};
+
+// A listening socket whose queue of connections is kept full, so that the system drops
+// every further connection request unanswered: a client's connect waits until its
+// own time-out, as for an address that never answers.
+class UnansweredServer {
+public:
+    UnansweredServer();
+    ~UnansweredServer();
+    UnansweredServer(const UnansweredServer&) = delete;
+    UnansweredServer& operator=(const UnansweredServer&) = delete;
+
+    std::string baseUrl() const; // "http://127.0.0.1:<port>/"
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
 };
 
 // A port of 127.0.0.1 on which nothing listens (taken from the system and released).

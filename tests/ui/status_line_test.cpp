@@ -45,6 +45,28 @@ TEST_F(StatusLine, AnInformationTextIsShownAndLoggedOnlyWhenAsked) {
     EXPECT_EQ(box.logLines(), (std::vector<std::string>{"logged text"}));
 }
 
+// The headless window writes each new text of its status line to standard error, one line
+// each, as a person would read them off the window; repeats and hidden texts are not new.
+TEST_F(StatusLine, EachNewTextIsWrittenToStandardErrorAsOneLine) {
+    ::testing::internal::CaptureStderr();
+    gf_showStatus("Restarting after 2 seconds", false);
+    gf_showStatus("Restarting after 2 seconds", false);
+    gf_showStatus("Restarting after 1 second", true);
+    gf_showStatus("", true);
+    gf_showStatus("two\r\nlines\n", false);
+    gf_showError("41: SKVN_P3D must be run from the SKVN_P3D folder!");
+    gf_showStatus("hidden by the error", true);
+    gf_showError("41: SKVN_P3D must be run from the SKVN_P3D folder!");
+    gf_clearError();
+    gf_showStatus("Close window button clicked, closing SKVN_P3D ...", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Restarting after 2 seconds\n"
+              "Restarting after 1 second\n"
+              "two  lines\n"
+              "Error 41: SKVN_P3D must be run from the SKVN_P3D folder!\n"
+              "Close window button clicked, closing SKVN_P3D ...\n");
+}
+
 TEST_F(StatusLine, AnErrorHidesInformationTextsUntilItIsEmptied) {
     mainWindow.statusTicks = 7;
     gf_showStatus("working", true);

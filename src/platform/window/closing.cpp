@@ -18,6 +18,7 @@ void startCloseSignalThread(std::function<HWND()> mainWindow) {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         std::thread([signals, mainWindow = std::move(mainWindow)] {
             for (;;) {

@@ -1,9 +1,11 @@
+#include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/program_sandbox.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "ui/main_window.hpp"
@@ -436,6 +438,36 @@ TEST_F(ParameterFile, SavesFromSeveralThreadsNeverLoseAChangeOrHalveTheFile) {
     EXPECT_FALSE(contains(box.logLines(), "saving xml did not work?"));
     EXPECT_FALSE(platform::exists(badPath()));
     EXPECT_EQ(platform::listFolder(gf_dataFolder()).size(), 1u) << "no temporary file is left behind";
+}
+
+// A save cut half way (here by a file size limit, as by a full disk) keeps the old file
+// whole and leaves no temporary file.
+TEST_F(ParameterFile, ASaveCutHalfWayKeepsTheOldFileWhole) {
+    load();
+    const std::string before = box.readParameters();
+    gf_closeLogFile(); // the log would be cut by the limit too
+    {
+        const test::FileSizeLimit limit(before.size() + 1000);
+        lf_storeStringParameter(DESTINATION, std::string(before.size() + 2000, 'D'));
+    }
+    EXPECT_EQ(box.readParameters(), before);
+    EXPECT_EQ(platform::listFolder(gf_dataFolder()).size(), 1u) << "no temporary file is left behind";
+}
+
+// The loader reads, completes and writes the file under the file's lock: a save from
+// another thread meanwhile comes before or after it, and is never written over.
+TEST_F(ParameterFile, ALoadNeverWritesOverASaveMadeMeanwhile) {
+    const std::string partial = parametersFile({{"WEEK", "true"}, {"DESTINATION", "EDDF"}});
+    for (int round = 0; round < 40; ++round) {
+        box.writeParameters(partial);
+        const std::string destination = fmt::format("D{}", round);
+        std::thread saver([&] { lf_storeStringParameter(DESTINATION, destination); });
+        load();
+        saver.join();
+        const std::string xml = box.readParameters();
+        ASSERT_EQ(parameterValue(xml, "DESTINATION"), destination) << "round " << round;
+        ASSERT_EQ(parameterValue(xml, "MAX_LIVE"), "-1") << "the loader's completion, round " << round;
+    }
 }
 
 // The same with the main window open on the test thread, its GUI thread.
