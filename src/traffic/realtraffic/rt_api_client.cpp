@@ -51,6 +51,8 @@ std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, s
 
 namespace {
 
+std::atomic<std::int64_t> requestTimeLimit_ms{defaultRtRequestTimeLimit_ms};
+
 std::size_t lf_writeCallback(char* data, std::size_t size, std::size_t nmemb, void* target) {
     return lf_callbackwriter(data, size, nmemb, static_cast<std::string*>(target));
 }
@@ -107,6 +109,8 @@ void lf_rtLog(std::string_view text, bool marked) {
         gf_log(line);
 }
 
+void gf_setRtRequestTimeLimit(std::int64_t limit_ms) { requestTimeLimit_ms = limit_ms; }
+
 void lf_logConnected(std::string_view name) { gf_logIndented(fmt::format("{} connected", name)); }
 
 void RtApiClient::resetClient() {
@@ -129,6 +133,7 @@ RtTransfer RtApiClient::perform(CURL*& handle, std::string& body, std::string_vi
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_writeCallback);
     gf_applyTransferLimits(handle);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeLimit_ms.load()));
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
     handle = nullptr;

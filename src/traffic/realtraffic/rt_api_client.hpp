@@ -53,6 +53,11 @@ inline constexpr std::int32_t defaultPause_ms = 2000;
 // The API base URL, ending in '/': SKYVANE_RT_API_BASE when set and not empty.
 std::string gf_rtApiBase();
 
+// Every request of the service ends after this time at the latest (its replies are small),
+// besides the program's transfer limits; tests shorten it.
+inline constexpr std::int64_t defaultRtRequestTimeLimit_ms = 30000;
+void gf_setRtRequestTimeLimit(std::int64_t limit_ms);
+
 // libcurl's write callback of every request: appends the bytes to the target text. 0 (which
 // makes libcurl fail the transfer with a write error) when there is no target or the bytes
 // cannot be stored, so a cut reply is never taken for a whole one.
