@@ -60,7 +60,14 @@ private:
 
 class RtFixture : public ::testing::Test {
 protected:
-    RtFixture() { useKey(rtTestKey); }
+    // The readers as at program start (the tests of one process share them).
+    RtFixture() {
+        for (RtApiClient* client : {static_cast<RtApiClient*>(&trafficReader), static_cast<RtApiClient*>(&weatherReader)})
+            client->resetClient();
+        trafficReader.historyHandedOver = false;
+        readerError = false;
+        useKey(rtTestKey);
+    }
 
     void useKey(const std::string& key) {
         box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", key}}.dump() + "\n");
