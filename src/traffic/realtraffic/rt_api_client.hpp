@@ -113,6 +113,7 @@ public:
     std::atomic<std::int32_t> rrl{defaultPause_ms};   // ms between traffic requests
     std::atomic<std::int32_t> wrrl{defaultPause_ms};  // ms between weather requests
     std::atomic<bool> stopRequested{false};  // set by another thread to end this client's loop
+    std::atomic<bool> loopRunning{false};    // the client's reader thread is inside its body
 
 protected:
     // One request on `handle` into `body`: a new handle, the options, the transfer, the
@@ -226,5 +227,12 @@ extern std::atomic<std::int32_t> qnhForMotion;
 // Authenticates through weatherReader and gives trafficReader the session. Raises
 // UserErrorException for 402, 404 and 405 and SysErrorException for 500.
 void gf_authenticateRt();
+
+// At exit: when a session exists, stops both readers, gives them 3 seconds (and the time of
+// a request in progress) to end, and deauthenticates; false when there was no session.
+bool gf_endRtSession();
+
+// Both clients back to the state of a fresh start (a restart's reset of the run-time state).
+void gf_resetRtClients();
 
 } // namespace kiv

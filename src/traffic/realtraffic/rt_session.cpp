@@ -108,6 +108,49 @@ void gf_authenticateRt() {
     throw UserErrorException(static_cast<std::uint32_t>(status), text);
 }
 
+bool gf_endRtSession() {
+    if (weatherReader.guid.empty()) return false;
+    weatherReader.stopRequested = true;
+    trafficReader.stopRequested = true;
+    platform::clock().sleepFor(std::chrono::seconds(3));
+    // A reader inside a request ends at the latest when the request's time limit passes.
+    const auto readersEnded = [] { return !weatherReader.loopRunning && !trafficReader.loopRunning; };
+    if (!platform::sleepUnlessStopped(std::chrono::milliseconds(defaultRtRequestTimeLimit_ms + 1000), readersEnded))
+        gf_logMarked("the RealTraffic readers have not ended, the session is closed anyway");
+    trafficReader.deauthenticate();
+    return true;
+}
+
+void gf_resetRtClients() {
+    TrafficReader& traffic = trafficReader;
+    traffic.resetClient();
+    traffic.dataTime = 0;
+    {
+        const std::lock_guard lock(traffic.seenMutex);
+        traffic.seenCallsigns.clear();
+    }
+    traffic.collectSeen = false;
+    traffic.batch.clear();
+    traffic.liveCount = 0;
+    traffic.qnh = 1013;
+    {
+        const std::lock_guard lock(traffic.boxMutex);
+        traffic.parkElevation.reset();
+        traffic.lastBoxRange = -1;
+        traffic.lastBoxCentre = {};
+        traffic.liveBox = {52.44, 52.17, 4.54, 4.98};
+    }
+    traffic.lightGreen = true;
+    traffic.blockAnnounce = true;
+    traffic.historyHandedOver = false;
+    WeatherReader& weather = weatherReader;
+    weather.resetClient();
+    weather.qnh = 1013;
+    weather.weatherOk = false;
+    weather.lightGreen = true;
+    weather.metarIcao.clear();
+}
+
 void TrafficReader::deauthenticate() {
     try {
         RtForm form;

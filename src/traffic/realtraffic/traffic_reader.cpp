@@ -64,8 +64,10 @@ std::string gf_readerStopText(std::string_view shortName, int status) {
     }
 }
 
-void gf_runReader(RtApiClient& other, std::string_view name, std::string_view shortName,
-                  std::atomic<int>& light, const std::function<bool(int&)>& receive) {
+namespace {
+
+void lf_runReaderBody(RtApiClient& other, std::string_view name, std::string_view shortName,
+                      std::atomic<int>& light, const std::function<bool(int&)>& receive) {
     int status = rtStatus::none;
     try {
         lf_logConnected(name);
@@ -84,8 +86,18 @@ void gf_runReader(RtApiClient& other, std::string_view name, std::string_view sh
     gf_reportReaderStopped(name, status == rtStatus::reauthenticate);
 }
 
+} // namespace
+
+void gf_runReader(RtApiClient& self, RtApiClient& other, std::string_view name, std::string_view shortName,
+                  std::atomic<int>& light, const std::function<bool(int&)>& receive) {
+    self.loopRunning = true;
+    lf_runReaderBody(other, name, shortName, light, receive);
+    self.loopRunning = false;
+}
+
+
 void gf_trafficReader() {
-    gf_runReader(weatherReader, "Traffic Reader", "Traffic", mainWindow.trafficLight,
+    gf_runReader(trafficReader, weatherReader, "Traffic Reader", "Traffic", mainWindow.trafficLight,
                  [](int& status) { return trafficReader.receive(status); });
 }
 

@@ -21,7 +21,7 @@ std::string gf_readerStopText(std::string_view shortName, int status);
 // The frame of both thread bodies: "{} connected", light green, the loop, light hidden
 // and the line of its status; then, unless it was asked to stop, the other reader is
 // stopped and the stop reported.
-void gf_runReader(RtApiClient& other, std::string_view name, std::string_view shortName,
+void gf_runReader(RtApiClient& self, RtApiClient& other, std::string_view name, std::string_view shortName,
                   std::atomic<int>& light, const std::function<bool(int&)>& receive);
 
 // Turns the state of both readers into the Weather and Traffic lights (main loop).

@@ -193,7 +193,7 @@ bool WeatherReader::receive(int& status) {
 }
 
 void gf_weatherReader() {
-    gf_runReader(trafficReader, "Weather Reader", "Weather", mainWindow.weatherLight,
+    gf_runReader(weatherReader, trafficReader, "Weather Reader", "Weather", mainWindow.weatherLight,
                  [](int& status) { return weatherReader.receive(status); });
 }
 

@@ -183,3 +183,37 @@ TEST(RtForm, ValuesArePercentEncodedAndPlainOnesStayAsTheyAre) {
 
 } // namespace
 } // namespace kiv
+
+namespace kiv {
+namespace {
+
+class SessionEndTest : public test::RtFixture {};
+
+TEST_F(SessionEndTest, TheExitStopsBothReadersAndDeauthenticates) {
+    EXPECT_FALSE(gf_endRtSession()); // no session: nothing to end
+    openSession(test::rtScenario());
+    test::ReaderThread traffic(trafficReader, gf_trafficReader);
+    test::ReaderThread weather(weatherReader, gf_weatherReader);
+    ASSERT_TRUE(test::waitFor([] { return weatherReader.weatherOk.load() && trafficReader.historyHandedOver.load(); }));
+    EXPECT_TRUE(gf_endRtSession());
+    EXPECT_TRUE(traffic.ended());
+    EXPECT_TRUE(weather.ended());
+    EXPECT_TRUE(trafficReader.guid.empty());
+    EXPECT_TRUE(test::logMentions("Deauth success RT server \"standin\""));
+    EXPECT_FALSE(test::logMentions("RT API"));
+    EXPECT_FALSE(readerError);
+
+    // A restart then starts from a fresh client state.
+    weatherReader.qnh = 1003;
+    gf_resetRtClients();
+    EXPECT_TRUE(weatherReader.guid.empty());
+    EXPECT_FALSE(weatherReader.stopRequested);
+    EXPECT_FALSE(trafficReader.stopRequested);
+    EXPECT_EQ(weatherReader.qnh, 1013);
+    EXPECT_TRUE(weatherReader.lightGreen);
+    EXPECT_TRUE(trafficReader.blockAnnounce);
+    EXPECT_EQ(trafficReader.liveBox.top, 52.44);
+}
+
+} // namespace
+} // namespace kiv

@@ -68,7 +68,7 @@ protected:
 TEST_F(TrafficReaderTest, HistoryThenLiveBatchesAreHandedOverWithTheirDueTicks) {
     openSession(eddfScenario());
     ReaderThread reader(trafficReader, gf_trafficReader);
-    ASSERT_TRUE(waitFor([] { return trafficReader.historyHandedOver.load(); }));
+    ASSERT_TRUE(gf_waitForHistoryHandOver(std::chrono::seconds(10)));
     // Five snapshots, oldest first, each with the airliner and the aircraft taxiing at EDDF.
     std::vector<std::pair<std::uint32_t, std::int32_t>> handed;
     for (const TrafficRecord& record : history())
