@@ -1,6 +1,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 
 #include "core/log.hpp"
+#include "core/time_of_week.hpp"
 #include "core/transfer_limits.hpp"
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
@@ -110,6 +111,25 @@ void lf_rtLog(std::string_view text, bool marked) {
 }
 
 void gf_setRtRequestTimeLimit(std::int64_t limit_ms) { requestTimeLimit_ms = limit_ms; }
+
+bool lf_bodyArrived(RtTransfer transfer, const std::string& error, const RtTransferLines& lines) {
+    const char* line = nullptr;
+    switch (transfer) {
+    case RtTransfer::body:
+        return true;
+    case RtTransfer::noHandle:
+        line = lines.noHandle;
+        break;
+    case RtTransfer::emptyBody:
+        line = lines.emptyBody;
+        break;
+    case RtTransfer::failed:
+        lf_rtLog(fmt::format(fmt::runtime(lines.failedFormat), gf_utcTimeText(platform::utcSeconds()), error), true);
+        return false;
+    }
+    if (line != nullptr) lf_rtLog(line, true);
+    return false;
+}
 
 void lf_logConnected(std::string_view name) { gf_logIndented(fmt::format("{} connected", name)); }
 

@@ -89,6 +89,15 @@ std::string gf_jsonText(const nlohmann::json& object, const char* key);
 // an error text ever carry it.
 void lf_rtLog(std::string_view text, bool marked);
 
+// The marked lines of a transfer that gave no body to parse; `failedFormat` takes the time
+// text of now and libcurl's error text, a null text writes no line. True when a body came.
+struct RtTransferLines {
+    const char* noHandle;
+    const char* failedFormat;
+    const char* emptyBody;
+};
+bool lf_bodyArrived(RtTransfer transfer, const std::string& error, const RtTransferLines& lines);
+
 // "{} connected" (indented) with the reader's name.
 void lf_logConnected(std::string_view name);
 

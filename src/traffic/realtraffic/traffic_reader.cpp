@@ -25,8 +25,6 @@ namespace {
 constexpr int historyCount = 5;
 constexpr int historySpacing_s = 6;
 
-std::string lf_nowText() { return gf_utcTimeText(platform::utcSeconds()); }
-
 void lf_setLight(std::atomic<int>& light, int state) {
     light = state;
     gf_requestRedraw(infoBand);
@@ -127,18 +125,9 @@ bool TrafficReader::receive(int& status) {
 bool TrafficReader::liveRequest(int& status) {
     std::string error;
     const RtTransfer transfer = perform("traffic", lf_liveForm(*this), error);
-    if (transfer == RtTransfer::noHandle) {
-        lf_rtLog("curl init error ?", true);
+    if (!lf_bodyArrived(transfer, error,
+                        {"curl init error ?", "{} curl traffic code_t: {}", "traffic receive: empty content"}))
         return false;
-    }
-    if (transfer == RtTransfer::failed) {
-        lf_rtLog(fmt::format("{} curl traffic code_t: {}", lf_nowText(), error), true);
-        return false;
-    }
-    if (transfer == RtTransfer::emptyBody) {
-        lf_rtLog("traffic receive: empty content", true);
-        return false;
-    }
     const nlohmann::json reply = nlohmann::json::parse(response);
     const int replied = gf_rtReplyStatus(reply);
     if (replied == rtStatus::ok) {
@@ -170,13 +159,8 @@ bool TrafficReader::buffer(int& status) {
         form.add("buffercount", std::int64_t{historyCount}).add("buffertime", std::int64_t{historySpacing_s});
         std::string error;
         const RtTransfer transfer = perform("traffic", form, error);
-        if (transfer == RtTransfer::noHandle) {
-            lf_rtLog("curl init error ?", true);
-        } else if (transfer == RtTransfer::failed) {
-            lf_rtLog(fmt::format("{} buffer traffic code_t: {}", lf_nowText(), error), true);
-        } else if (transfer == RtTransfer::emptyBody) {
-            lf_rtLog("buffer traffic: empty content", true);
-        } else {
+        if (lf_bodyArrived(transfer, error,
+                           {"curl init error ?", "{} buffer traffic code_t: {}", "buffer traffic: empty content"})) {
             const nlohmann::json reply = nlohmann::json::parse(response);
             const int replied = gf_rtReplyStatus(reply);
             if (replied == rtStatus::ok) {

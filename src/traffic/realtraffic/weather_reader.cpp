@@ -26,8 +26,6 @@ constexpr std::int64_t lowestQnh = 930;
 constexpr std::int64_t highestQnh = 1080;
 constexpr double hPaPerHundredthInch = 0.33865307;
 
-std::string lf_nowText() { return gf_utcTimeText(platform::utcSeconds()); }
-
 // The QNH value of the reply's "QNH" item; nothing when it gives none (logged).
 std::optional<std::int64_t> lf_qnhValue(const nlohmann::json& q, const std::string& replyText) {
     std::int64_t value = 0;
@@ -93,11 +91,7 @@ bool WeatherReader::nearestmetar(int& status) {
         form.add("GUID", guid).add("toffset", std::int64_t{toffset.load()}).addFixed("lat", user.lat, 4).addFixed("lon", user.lon, 4);
         std::string error;
         const RtTransfer transfer = perform("nearestmetar", form, error);
-        if (transfer == RtTransfer::failed) {
-            lf_rtLog(fmt::format("{} nearestmetar code_w: {}", lf_nowText(), error), true);
-        } else if (transfer == RtTransfer::emptyBody) {
-            lf_rtLog("nearest metar: empty content", true);
-        } else if (transfer == RtTransfer::body) {
+        if (lf_bodyArrived(transfer, error, {nullptr, "{} nearestmetar code_w: {}", "nearest metar: empty content"})) {
             const nlohmann::json reply = nlohmann::json::parse(response);
             const int replied = gf_rtReplyStatus(reply);
             if (replied == rtStatus::ok) {
@@ -142,18 +136,9 @@ bool WeatherReader::weatherRequest(int& status, bool& endLoop) {
         .add("airports", metarIcao);
     std::string error;
     const RtTransfer transfer = perform("weather", form, error);
-    if (transfer == RtTransfer::noHandle) {
-        lf_rtLog("curl init error ?", true);
+    if (!lf_bodyArrived(transfer, error,
+                        {"curl init error ?", "{} weather code_w: {}", "Empty content?, no QNH to be found"}))
         return false;
-    }
-    if (transfer == RtTransfer::failed) {
-        lf_rtLog(fmt::format("{} weather code_w: {}", lf_nowText(), error), true);
-        return false;
-    }
-    if (transfer == RtTransfer::emptyBody) {
-        lf_rtLog("Empty content?, no QNH to be found", true);
-        return false;
-    }
     const nlohmann::json reply = nlohmann::json::parse(response);
     const int replied = gf_rtReplyStatus(reply);
     if (replied == rtStatus::ok) {
@@ -197,30 +182,29 @@ void gf_weatherReader() {
                  [](int& status) { return weatherReader.receive(status); });
 }
 
+namespace {
+
+// A light changes, and is repainted, only when the state it shows changes.
+void lf_followLight(bool ok, bool& green, std::atomic<int>& light) {
+    if (!ok) {
+        if (green) {
+            light = 2;
+            gf_requestRedraw(infoBand);
+        }
+        green = false;
+    } else if (!green) {
+        green = true;
+        light = 1;
+        gf_requestRedraw(infoBand);
+    }
+}
+
+} // namespace
+
 void gf_updateReaderLights() {
     if (!mainWindow.rtAuthenticated) return;
-    if (!weatherReader.weatherOk) {
-        if (weatherReader.lightGreen) {
-            mainWindow.weatherLight = 2;
-            gf_requestRedraw(infoBand);
-        }
-        weatherReader.lightGreen = false;
-    } else if (!weatherReader.lightGreen) {
-        weatherReader.lightGreen = true;
-        mainWindow.weatherLight = 1;
-        gf_requestRedraw(infoBand);
-    }
-    if (trafficReader.liveCount < 1) {
-        if (trafficReader.lightGreen) {
-            mainWindow.trafficLight = 2;
-            gf_requestRedraw(infoBand);
-        }
-        trafficReader.lightGreen = false;
-    } else if (!trafficReader.lightGreen) {
-        trafficReader.lightGreen = true;
-        mainWindow.trafficLight = 1;
-        gf_requestRedraw(infoBand);
-    }
+    lf_followLight(weatherReader.weatherOk, weatherReader.lightGreen, mainWindow.weatherLight);
+    lf_followLight(trafficReader.liveCount >= 1, trafficReader.lightGreen, mainWindow.trafficLight);
 }
 
 } // namespace kiv
