@@ -5,6 +5,8 @@
 #include "traffic/realtraffic/traffic_line.hpp"
 #include "ui/main_window.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -204,6 +206,30 @@ TEST_F(TrafficReaderTest, ThePaceHasAFloorAndACeilingAndAStopEndsAPause) {
     reader.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
     EXPECT_EQ(trafficReader.rrl.load(), 600000);
+}
+
+} // namespace
+} // namespace kiv
+
+namespace kiv {
+namespace {
+
+// The demo's scenario keeps traffic departing, arriving and overflying around its user.
+TEST_F(TrafficReaderTest, TheDemoScenarioHasTrafficAroundTheDemoUser) {
+    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
+    ASSERT_TRUE(in);
+    const json scenario = json::parse(in);
+    useKey(scenario.at("auth").at("license").get<std::string>());
+    openSession(scenario);
+    gf_setMainLoopRunning(true);
+    ReaderThread reader(trafficReader, gf_trafficReader);
+    ASSERT_TRUE(waitFor([] { return !slot().empty(); }));
+    std::size_t airborne = 0, onGround = 0;
+    for (const TrafficRecord& record : slot())
+        ++(record.sample.airborne ? airborne : onGround);
+    EXPECT_GE(airborne, 3u);
+    EXPECT_GE(onGround, 1u);
+    EXPECT_GE(history().size(), 15u);
 }
 
 } // namespace
