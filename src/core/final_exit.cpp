@@ -63,7 +63,7 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     const ExitCode code = exitCode.load();
     gf_log(fmt::format("Exiting: {}", gf_exitCodeName(code)));
     if (code == ExitCode::restart) gf_showStatus("Prepare for a restart ...", true);
-    waitSeconds(0.5);
+    if (!gf_endRtSession()) waitSeconds(0.5);
     waitSeconds(1);
     if (code == ExitCode::systemError) {
         waitSeconds(5);
@@ -118,7 +118,7 @@ void lf_resetTimeShift() {
 void lf_resetRunTimeState() {
     gf_clearError();
     if (liveryTablesResetRequested.exchange(false)) gf_clearLiveryTables();
-    trafficReader.dataTime = 0;
+    gf_resetRtClients();
     if (exitCode.load() == ExitCode::restart) {
         for (BoolParameter* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
             scan->current = false;
@@ -129,6 +129,7 @@ void lf_resetRunTimeState() {
     readerError = false;
     userClosed = false;
     rtProfessional = false;
+    gf_setUserAircraftPosition({});
     reevaluateRequested = false;
     secondCounter = 0;
     blockCallsignRequested = false;

@@ -9,13 +9,16 @@
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
-#include <limits>
+#include <mutex>
 
 namespace kiv {
 
 void gf_resetSessionState() {
     gf_setParkAirport("", {}, 0);
-    trafficReader.parkElevation = std::numeric_limits<double>::quiet_NaN();
+    {
+        const std::lock_guard lock(trafficReader.boxMutex);
+        trafficReader.parkElevation.reset();
+    }
     if (mainWindow.liveCount.exchange(0) != 0) gf_requestRedraw(infoBand);
     const bool parkedShown = mainWindow.parkedLiveCount.exchange(0) != 0;
     if ((mainWindow.parkedStaticCount.exchange(0) != 0) || parkedShown) gf_requestRedraw(statisticsBand);

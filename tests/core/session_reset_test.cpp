@@ -34,7 +34,7 @@ TEST(SessionReset, TheParkAirportsStateGoesBackToAFreshStart) {
     EXPECT_EQ(airport.icao, "");
     EXPECT_EQ(airport.position.lat, 0);
     EXPECT_EQ(airport.elevationFt, 0);
-    EXPECT_TRUE(std::isnan(trafficReader.parkElevation.load()));
+    EXPECT_FALSE(trafficReader.parkElevation.has_value());
     EXPECT_TRUE(parkPositions.empty());
     EXPECT_EQ(apfInfo.airport_name, "");
     EXPECT_EQ(apfInfo.publisher, "");
@@ -49,15 +49,13 @@ TEST(SessionReset, TheParkAirportsStateGoesBackToAFreshStart) {
 TEST(SeenLiveTraffic, TheReadersNotesReplaceTheParkingCodesSets) {
     seenLiveCallsigns = {"OLD1"};
     seenLiveHexids = {1};
-    trafficReader.noteSeenLiveTarget("NOT1", 2); // not collecting: dropped
     trafficReader.collectSeen = true;
-    trafficReader.noteSeenLiveTarget("KLM1", 0x484000);
-    trafficReader.noteSeenLiveTarget("DLH2", 0x3C0000);
+    trafficReader.seenCallsigns = {"DLH2", "KLM1"};
+    trafficReader.seenHexIds = {0x3C0000, 0x484000};
     lf_refreshSeenLiveTraffic();
     EXPECT_FALSE(trafficReader.collectSeen);
     EXPECT_EQ(seenLiveCallsigns, (std::set<std::string>{"DLH2", "KLM1"}));
     EXPECT_EQ(seenLiveHexids, (std::set<std::uint32_t>{0x3C0000, 0x484000}));
-    trafficReader.noteSeenLiveTarget("LATE", 3);
     lf_refreshSeenLiveTraffic();
     EXPECT_TRUE(seenLiveCallsigns.empty());
     EXPECT_TRUE(seenLiveHexids.empty());

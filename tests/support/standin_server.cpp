@@ -93,15 +93,17 @@ int boundSocket(int& port) {
 
 } // namespace
 
-StandinServer::StandinServer(const std::filesystem::path& downloadsFolder) {
+StandinServer::StandinServer(const std::filesystem::path& downloadsFolder)
+    : StandinServer(std::vector<std::string>{"--downloads", downloadsFolder.string()}) {}
+
+StandinServer::StandinServer(const std::vector<std::string>& options) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    const std::string folder = downloadsFolder.string();
-    std::vector<std::string> arguments = {serverProgram,        "--port",      "0",
-                                          "--exit-with-parent", "--downloads", folder};
+    std::vector<std::string> arguments = {serverProgram, "--port", "0", "--exit-with-parent"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

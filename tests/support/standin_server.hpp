@@ -23,6 +23,8 @@ class StandinServer {
 public:
     // Serves `downloadsFolder` (a Linux folder) as the download server.
     explicit StandinServer(const std::filesystem::path& downloadsFolder);
+    // Runs the server with these options (after --port 0 --exit-with-parent).
+    explicit StandinServer(const std::vector<std::string>& options);
     ~StandinServer();
     StandinServer(const StandinServer&) = delete;
     StandinServer& operator=(const StandinServer&) = delete;

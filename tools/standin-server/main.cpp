@@ -1,13 +1,16 @@
 // The stand-in server of the tests and the demo, on 127.0.0.1.
 //
-//   standin-server [--port N] [--exit-with-parent] --downloads FOLDER
+//   standin-server [--port N] [--exit-with-parent] [--downloads FOLDER] [--realtraffic SCENARIO]
 //
+// --downloads serves a folder as the download server, --realtraffic answers the RealTraffic
+// API v4 from a scenario file (rt_scenario.hpp); at least one of the two is required.
 // --port 0 (the default) takes a free port. The port in use is printed as the first line
 // of standard output, so a test can read it before it sends requests. Each request is
 // logged on standard error. SIGINT or SIGTERM ends the server; with --exit-with-parent,
 // so does the end of the process that started it (a test that was killed).
 
 #include "download_routes.hpp"
+#include "rt_routes.hpp"
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -31,11 +34,12 @@ struct Options {
     int port = 0;
     bool exitWithParent = false;
     std::filesystem::path downloads;
+    std::string realTrafficScenario;
 };
 
 [[noreturn]] void usage(std::string_view problem) {
     std::cerr << "standin-server: " << problem << "\n"
-              << "usage: standin-server [--port N] [--exit-with-parent] --downloads FOLDER\n";
+              << "usage: standin-server [--port N] [--exit-with-parent] [--downloads FOLDER] [--realtraffic SCENARIO]\n";
     std::exit(2);
 }
 
@@ -58,11 +62,15 @@ Options parseOptions(int argc, char** argv) {
             if (options.port < 0 || options.port > 65535) usage("not a port number: " + value);
         } else if (option == "--downloads") {
             options.downloads = value;
+        } else if (option == "--realtraffic") {
+            options.realTrafficScenario = value;
         } else {
             usage("unknown option " + option);
         }
     }
-    if (options.downloads.empty()) usage("--downloads FOLDER is required");
+    if (options.downloads.empty() && options.realTrafficScenario.empty())
+        usage("--downloads FOLDER or --realtraffic SCENARIO is required");
+    if (options.downloads.empty()) return options;
     std::error_code error;
     if (!std::filesystem::is_directory(options.downloads, error))
         usage("not a folder: " + options.downloads.string());
@@ -92,7 +100,14 @@ int main(int argc, char** argv) {
     }
 
     httplib::Server server;
-    standin::addDownloadRoutes(server, options.downloads);
+    if (!options.downloads.empty()) standin::addDownloadRoutes(server, options.downloads);
+    if (!options.realTrafficScenario.empty()) {
+        try {
+            standin::addRealTrafficRoutes(server, standin::readScenario(options.realTrafficScenario));
+        } catch (const std::exception& e) {
+            usage(std::string("bad scenario: ") + e.what());
+        }
+    }
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         std::cerr << "standin-server: " << request.method << " " << request.path << " " << response.status
                   << "\n";

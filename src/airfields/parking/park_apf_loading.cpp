@@ -74,7 +74,10 @@ void switchParkingOn(const ApfInfo& info) {
     parkingActive = true;
     gf_enableControl(flushStaticButton, true);
     parametersChanged = false;
-    trafficReader.parkElevation = static_cast<double>(info.altitude);
+    {
+        const std::lock_guard lock(trafficReader.boxMutex);
+        trafficReader.parkElevation = static_cast<double>(info.altitude);
+    }
     gf_requestRedraw(statisticsBand);
 }
 

@@ -1,6 +1,6 @@
 #include "airfields/parking/seen_live_traffic.hpp"
 
-#include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/traffic_line.hpp"
 
 namespace kiv {
 

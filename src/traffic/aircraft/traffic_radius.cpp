@@ -6,6 +6,7 @@ namespace kiv {
 
 std::atomic<double> trafficRadiusNm{40.0};
 std::atomic<std::int32_t> trafficRadiusM{40 * 1852 + 10000};
+std::atomic<bool> autoGroundRange{false};
 
 void gf_setTrafficRadius(std::int64_t radiusNm) {
     LATERAL_RANGE.setValueClamped(radiusNm);

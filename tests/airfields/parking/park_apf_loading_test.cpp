@@ -45,7 +45,7 @@ TEST_F(ParkApfLoadingTest, ALocalFileBecomesTheNumberedStandsWithNeighbours) {
     EXPECT_EQ(gf_qfReal(qf_), 40);
     EXPECT_EQ(gf_qfSoft(qf_), -1);
     EXPECT_EQ(gf_parkAirportSnapshot().elevationFt, 364.0);
-    EXPECT_EQ(trafficReader.parkElevation.load(), 364.0);
+    EXPECT_EQ(trafficReader.parkElevation, 364.0);
     EXPECT_TRUE(parkingActive);
     EXPECT_EQ(mainWindow.standCount.load(), 3u);
     EXPECT_EQ(parking_percentage.current.load(), 30); // no learned file

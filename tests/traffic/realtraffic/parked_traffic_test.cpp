@@ -1,0 +1,143 @@
+#include "aircraftdata/dbase.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "core/exceptions.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "rt_fixture.hpp"
+#include "support/dbase_writer.hpp"
+#include "traffic/realtraffic/parked_traffic.hpp"
+
+namespace kiv {
+namespace {
+
+using nlohmann::json;
+
+constexpr LatLon egll{51.4700, -0.4543};
+
+json parked(const std::string& hex, const std::string& stand, const std::string& type, const std::string& registration,
+            const std::string& callsign, double ageSeconds, double latOffset = 0) {
+    return {{"hex", hex},   {"lat", egll.lat + 0.01 + latOffset}, {"lon", egll.lon}, {"stand", stand},
+            {"type", type}, {"registration", registration},      {"callsign", callsign}, {"age_s", ageSeconds}};
+}
+
+// Parked aircraft at EGLL, and failures of the later parked requests in turn.
+json egllScenario() {
+    json scenario = test::rtScenario();
+    scenario["parked"] = json::array({
+        parked("400001", "EGLL_1", "A320", "G-EUYA", "BAW1", 600),
+        parked("400002", "EGLL_1", "A320", "G-EZTA", "EZY2", 4000),        // same stand, older
+        parked("400003", "EGLL_2", "A380", "null", ".BAW9", 1200),         // A380 is the A388
+        parked("400004", "EGLL_3", "B747", "N1", "XYZ1", 600),             // B744: no type of the data base
+        parked("400005", "EGLL_4", "ZZZZ", "", "G-XLEA", 1800),            // the callsign is a known registration
+        parked("400006", "EGLL_5", "A320", "D-AIZA", "DLH5", 90000),       // 25 hours ago
+        parked("400007", "EGLL_6", "A320", "D-AIZB", "DLH6", 3 * 3600),
+        parked("400008", "EGLL_7", "A320", "G-EZTB", "EZY8", 600),         // the user's reserved stand
+        parked("400009", "EGLL_8", "B738", "EI-DWA", "BAW1", 7200),        // same callsign, older
+        parked("40000a", "EGLL_9", "B738", "EI-DWB", "RYR1", -600),        // reported in the future
+        parked("40000b", "EGLL_10", "EC35", "D-HDEF", "DHDEF", 600),       // a helicopter
+        parked("002710", "EGLL_11", "A320", "G-EUYB", "BAW11", 600),       // hex id 10000
+        parked("40000c", "EGLL_12", "A320", "G-EUYC", "BAW12", 600, 1.0),  // outside the 3 nm box
+    });
+    scenario["faults"] = json::array({
+        {{"request", "parked"}, {"number", 4}, {"status", 500}},
+        {{"request", "parked"}, {"number", 5}, {"stall_s", 3}},
+        {{"request", "parked"}, {"number", 6}, {"body", "<html>"}},
+        {{"request", "parked"}, {"number", 7}, {"empty", true}},
+        {{"request", "parked"}, {"number", 8}, {"status", 401}},
+        {{"request", "parked"}, {"number", 9}, {"status", 400}},
+        {{"request", "parked"}, {"number", 10}, {"status", 403}},
+    });
+    return scenario;
+}
+
+class ParkedTrafficTest : public test::RtFixture {
+protected:
+    ParkedTrafficTest() {
+        box_.writeFile("dbase.xml", test::dbaseXml(test::demoDbase()));
+        DbaseTables tables;
+        gf_readDbaseFile("dbase.xml", tables);
+        gf_installDbaseTables(std::move(tables));
+        gf_setParkAirport("EGLL", egll, 83);
+        HELICOPTERS.current = true;
+        MAX_FIT.current = 47;
+        RT_PARKTRAFFIC_ONLY.current = false;
+        const std::lock_guard lock(parkAirportMutex);
+        reservedStand = "EGLL_7";
+    }
+
+    static std::vector<std::string> result() {
+        std::vector<std::string> lines;
+        for (const ParkedTrafficRecord& r : trafficReader.parkedTraffic)
+            lines.push_back(r.stand + " " + r.airline + " " + r.type + " " + r.registration + " " + r.callsign + " " +
+                            std::to_string(r.age));
+        return lines;
+    }
+};
+
+TEST_F(ParkedTrafficTest, TheParkedAircraftYoungestFirstOnePerStandAndCallsign) {
+    openSession(egllScenario());
+    HELICOPTERS.current = false;
+    ASSERT_TRUE(gf_readParkedTraffic());
+    const std::vector<std::string> expected = {
+        "EGLL_1 BAW A320 G-EUYA BAW1 0",   "EGLL_2  A388  BAW9 0", "EGLL_9 RYR B738 EI-DWB RYR1 0",
+        "EGLL_4 BAW A388 G-XLEA G-XLEA 1", "EGLL_6 DLH A320 D-AIZB DLH6 6", "EGLL_5 DLH A320 D-AIZA DLH5 47"};
+    EXPECT_EQ(result(), expected);
+    EXPECT_EQ(trafficReader.parkedTraffic[0].hexId, 0x400001u);
+    EXPECT_NEAR(trafficReader.parkedTraffic[0].latitude, egll.lat + 0.01, 1e-9);
+
+    // The box is 3 nm around the park airport.
+    const json form = standin().formsOf("parked").at(0);
+    EXPECT_EQ(form.at("top"), "51.52");
+    EXPECT_EQ(form.at("bottom"), "51.42");
+    EXPECT_EQ(form.at("left"), "-0.53");
+    EXPECT_EQ(form.at("right"), "-0.37");
+
+    // The age limit, and none with RT_PARKTRAFFIC_ONLY.
+    MAX_FIT.current = 5;
+    ASSERT_TRUE(gf_readParkedTraffic());
+    EXPECT_EQ(result().size(), 4u);
+    RT_PARKTRAFFIC_ONLY.current = true;
+    ASSERT_TRUE(gf_readParkedTraffic());
+    EXPECT_EQ(result(), expected);
+}
+
+TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
+    openSession(egllScenario());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(gf_readParkedTraffic());
+    const std::vector<std::string> before = result();
+    ASSERT_EQ(before.size(), 7u);
+    for (const char* logged : {"===> RT parkedtraffic error status: 500", " curl parkedtraffic code_pt: Timeout was reached",
+                               "===> parkedtraffic: [json.exception.parse_error", "===> parkedtraffic: [json.exception.parse_error",
+                               "===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D"}) {
+        SCOPED_TRACE(logged);
+        box_.markLog();
+        EXPECT_FALSE(gf_readParkedTraffic());
+        EXPECT_TRUE(test::logMentions(logged));
+        EXPECT_EQ(result(), before);
+    }
+    for (const char* thrown : {"sys error 400: RT API parameter fault", "sys error 403: No data for this license type"}) {
+        try {
+            gf_readParkedTraffic();
+            ADD_FAILURE() << "no exception";
+        } catch (const SysErrorException& e) {
+            EXPECT_EQ(std::string(e.what()), thrown);
+        }
+        EXPECT_EQ(result(), before);
+    }
+    trafficReader.guid.clear();
+    EXPECT_FALSE(gf_readParkedTraffic());
+    EXPECT_EQ(result(), before);
+}
+
+TEST(ParkedAge, HalfHoursSinceTheReportFromNowUpToTheOldest) {
+    struct Case {
+        std::int64_t secondsAgo;
+        std::int32_t age;
+    };
+    const Case cases[] = {{-900, 0}, {0, 0}, {1799, 0}, {1800, 1}, {25 * 1500, 20}, {25 * 3600, 47}, {40 * 86400, 47}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gf_parkedAge(1'725'117'281, 1'725'117'281 - c.secondsAgo), c.age) << c.secondsAgo;
+}
+
+} // namespace
+} // namespace kiv
