@@ -7,12 +7,20 @@
 //   listTree:  the file layer's walk over the library with the airport-section test of
 //              every file, nothing else
 //   walk/N:    the library walked with N worker slots, every airport read into its stands
+//   scan/N:    the whole scan of the library with N worker slots: the output folders
+//              emptied, every airport linked or generated into its airport file (300
+//              files written) and the scan log written; the offline-learning selection,
+//              one download per generated file, is left out
 
 #include "airfields/scenery/addon_folder_walk.hpp"
+#include "airfields/scenery/apf_generation.hpp"
 #include "airfields/scenery/bgl/bgl_file.hpp"
 #include "airfields/scenery/scan_log.hpp"
 #include "bench_program.hpp"
+#include "core/folders.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/program_folders.hpp"
+#include "core/text_files.hpp"
 #include "core/sim_install.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
@@ -115,6 +123,34 @@ void walk(benchmark::State& state) {
 }
 BENCHMARK(walk)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void scan(benchmark::State& state) {
+    kiv::gf_resetWorkerSlots();
+    kiv::scanWorkerLimit = static_cast<int>(state.range(0));
+    double scanSeconds = 0;
+    double readSeconds = 0;
+    for (auto _ : state) {
+        scanSeconds += secondsOf([] {
+            kiv::gf_emptyFolder(kiv::myOrbxFolder);
+            kiv::gf_emptyFolder(kiv::myThirdpartyFolder);
+            kiv::gf_forgetGeneratedApfs();
+            kiv::lf_scanAddonFolder(libraryFolder, kiv::lf_scanBglFile);
+            kiv::gf_writeLinesToFile(kiv::scanLog, kiv::airportsScanLogFile);
+        });
+        state.PauseTiming();
+        kiv::scanLog.clear();
+        const std::size_t generated = kiv::gf_listIcaoFiles(kiv::myThirdpartyFolder, ".XML").size();
+        if (generated != airportsPerAddon * addonCount) {
+            state.SkipWithError(fmt::format("the scan generated {} airport files", generated).c_str());
+            break;
+        }
+        readSeconds += readFilesSeconds();
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = scanSeconds / readSeconds;
+    state.counters["readFiles_ms"] = 1000 * readSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(scan)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +159,9 @@ int main(int argc, char** argv) {
     kiv::SIM_INSTALL_PATH.setCurrent("C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
     kiv::lf_setStockAirportsPath();
     writeLibrary(program.box());
+    for (const std::string_view folder : {kiv::outputFolder, kiv::outputInfoFolder, kiv::airportsFolder,
+                                          kiv::myOrbxFolder, kiv::myThirdpartyFolder})
+        kiv::platform::createDirectories(folder);
     if (bglPaths.size() != addonCount * filesPerAddon) throw std::runtime_error("the library was not written");
     return program.run();
 }

@@ -2,6 +2,7 @@
 
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_scan.hpp"
+#include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
 #include "core/exit_request.hpp"
@@ -221,7 +222,7 @@ void lf_startUpSKVN() {
             mainWindow.simaddonCount = 0;
             mainWindow.thirdpartyCount = 0;
             gf_requestRedraw(infoBand);
-            skipStep("scanning the add-on airports");
+            gf_scanAddonAirports();
         }
         holdForRtRevisit(elapsed);
         countAddonAirportFiles();

@@ -89,8 +89,8 @@ TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
     EXPECT_TRUE(logHasLine("P3Dv5detected"));
     EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
     EXPECT_TRUE(logHasLine("2 airports read from \"input\\airports_p3d.xml\""));
-    for (const char* step : {"scanning the add-on airports", "reading the park airports"})
-        EXPECT_TRUE(logHasLine(fmt::format("start-up: {} is not available yet, skipped", step))) << step;
+    EXPECT_TRUE(logHasLine("Warning: Scan has not found any add-on airports"));
+    EXPECT_TRUE(logHasLine("start-up: reading the park airports is not available yet, skipped"));
     // The first run scans the user's AI aircraft into the livery list and loads it.
     EXPECT_TRUE(logHasLine("2 liveries in output\\LiveriesScanned.xml"));
     EXPECT_TRUE(logHasLine("2 liveries read from output\\LiveriesScanned.xml"));

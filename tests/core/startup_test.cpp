@@ -107,7 +107,10 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
               "++++++++++++++++++++++++ liveries scan automatic starts ++++++++++++++++++++++++++++++++"),
           std::string("2 liveries in output\\LiveriesScanned.xml"), std::string("No errors"),
           std::string("2 liveries read from output\\LiveriesScanned.xml"),
-          skipped("scanning the add-on airports"), skipped("reading the park airports"),
+          std::string("++++++++++++++++++++++++ airports scan automatic  starts +++++++++++++++++++++++++++++"),
+          std::string("Warning: Scan has not found any add-on airports"),
+          std::string("-------------------------- airports scan ends    ----------------------------"),
+          skipped("reading the park airports"),
           skipped("applying the destination from the airport table"), skipped("the automatic traffic radius"),
           skipped("the session with the simulator and RealTraffic")}) {
         SCOPED_TRACE(line);
@@ -122,6 +125,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_TRUE(lf_isInStockScenery("C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery\\0501"));
     EXPECT_FALSE(SCAN_LIVERIES.current);
     EXPECT_EQ(test::savedParameter("SCAN_LIVERIES"), "false");
+    EXPECT_EQ(test::savedParameter("SCAN_AIRPORTS"), "false");
     EXPECT_FALSE(control(SCAN_LIVERIES).checked);
     // The scan removes output\errors, and a scan without errors leaves it away.
     for (const std::string_view folder : createdFolders)

@@ -1,13 +1,16 @@
 // Writes the demo's airports: the airport table of the program folder, Frankfurt's stock
 // airport file as the download server's archived copy, and a learned file of Frankfurt in
 // the program folder whose occupations fill every half-hour of every weekday, so that the
-// parking has stands and aircraft to fill them with.
+// parking has stands and aircraft to fill them with. With a machine folder it also writes
+// Frankfurt as a small add-on scenery of the stand-in machine: one BGL file with the same
+// stands, below D:\Addon Scenery\Skyvane Demo EDDF\scenery, which the first start scans.
 //
-//   make-demo-airport SERVER_FOLDER PROGRAM_FOLDER
+//   make-demo-airport SERVER_FOLDER PROGRAM_FOLDER [MACHINE_FOLDER]
 
 #include "airfields/airportfiles/apf_writer.hpp"
 #include "core/xml_helpers.hpp"
 #include "support/airport_files.hpp"
+#include "support/bgl_builder.hpp"
 #include "support/sandbox.hpp"
 
 #include <cmath>
@@ -67,6 +70,30 @@ void addOccupations(std::vector<ParkPosition>& stands) {
     }
 }
 
+// The stands of demoStands as a BGL parking list: name code 33 is the prefix "V".
+void writeAddonScenery(const std::vector<ParkPosition>& stands, const std::filesystem::path& machine) {
+    constexpr std::uint32_t prefixV = 33;
+    std::vector<kiv::test::BglParkingSpec> spots;
+    for (std::size_t index = 0; index < stands.size(); ++index) {
+        kiv::test::BglParkingSpec spot;
+        spot.nameCode = prefixV;
+        spot.number = static_cast<std::uint32_t>(index + 1);
+        spot.type = stands[index].cargo ? 5 : 8;
+        spot.radius_m = 28;
+        spot.heading_deg = 180;
+        spot.lat = stands[index].lat;
+        spot.lon = stands[index].lon;
+        spots.push_back(spot);
+    }
+    const std::string record = kiv::test::bglAirportRecord(
+        "EDDF", true, 110947,
+        {kiv::test::bglNameSubrecord("Frankfurt am Main"), kiv::test::bglParkingList(spots, true)});
+    const std::filesystem::path target =
+        machine / "drives" / "D" / "Addon Scenery" / "Skyvane Demo EDDF" / "scenery" / "EDDF_Skyvane_Demo.bgl";
+    kiv::test::writeNativeFile(target, kiv::test::bglAirportFile({record}));
+    std::cout << target.string() << '\n';
+}
+
 void writeApf(const ApfRecord& record, int mode, const std::filesystem::path& target) {
     pugi::xml_document document;
     if (!record.buildDocument(document, mode)) throw std::runtime_error("cannot build " + target.string());
@@ -77,8 +104,8 @@ void writeApf(const ApfRecord& record, int mode, const std::filesystem::path& ta
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make-demo-airport SERVER_FOLDER PROGRAM_FOLDER\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make-demo-airport SERVER_FOLDER PROGRAM_FOLDER [MACHINE_FOLDER]\n";
         return 2;
     }
     try {
@@ -97,6 +124,7 @@ int main(int argc, char** argv) {
         ApfRecord learned = stock;
         addOccupations(learned.stands);
         writeApf(learned, kiv::apfModeLearned, program / "airports" / "learned" / "stock" / "EDDF.xml");
+        if (argc == 4) writeAddonScenery(stock.stands, argv[3]);
     } catch (const std::exception& e) {
         std::cerr << "make-demo-airport: " << e.what() << '\n';
         return 1;

@@ -1,6 +1,7 @@
 #include "airfields/scenery/publisher.hpp"
 
 #include "aircraftdata/dbase.hpp"
+#include "airfields/scenery/scan_log.hpp"
 #include "core/strings.hpp"
 
 namespace kiv {
@@ -23,8 +24,10 @@ bool nameMatches(std::string_view path, const std::string& name, const std::opti
 
 std::string gf_publisherFromFileName(std::string_view path) {
     if ((path.size() >= 4 && path.find(simaddonMark) != std::string_view::npos) ||
-        gf_matchesCompiledPattern(path, simaddonPattern()))
+        gf_matchesCompiledPattern(path, simaddonPattern())) {
+        gf_addScanLogLine("from filename => publisher  simaddon");
         return "simaddon";
+    }
     for (std::size_t group = 0; group < publisherGroups.size(); ++group) {
         const std::vector<std::string>& names = publisherGroups[group];
         for (std::size_t index = 0; index < names.size(); ++index)
