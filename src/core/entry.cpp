@@ -5,6 +5,7 @@
 #include "core/version.hpp"
 #include "platform/files.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/window/display.hpp"
 #include "platform/window/window.hpp"
 #include "ui/main_window.hpp"
 
@@ -36,6 +37,7 @@ int lf_runApplication(p::HINSTANCE instance) {
         gf_log("initInstance failed");
         return 0;
     }
+    p::startDisplay(mainWindow.windowHandle.load());
     if (!p::exists(gf_dataFolder())) p::createDirectory(gf_dataFolder());
     if (const p::HWND window = mainWindow.windowHandle.load()) p::PostMessage(window, WM_APP_START_WORKER, 0, 0);
     p::MSG message;

@@ -189,6 +189,13 @@ void lf_startUpInit() {
     gf_readAirportTable();
 }
 
+void lf_applyStoredDestination() {
+    const std::string destination = DESTINATION.currentValue();
+    if (destination.empty()) return;
+    if (const std::optional<AirportInfo> airport = gf_findAirport(destination))
+        gf_setDestination(destination, airport->position());
+}
+
 bool gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds limit) {
     return platform::sleepUnlessStopped(
         limit, [] { return runningWorkers.load() == 0; }, std::chrono::milliseconds(10));
@@ -233,7 +240,7 @@ void lf_startUpSKVN() {
         gf_createFlightPlanFolder();
         skipStep("reading the park airports");
         enable(rereadButton);
-        if (!DESTINATION.currentValue().empty()) skipStep("applying the destination from the airport table");
+        lf_applyStoredDestination();
         gf_applyTopmost(ALWAYS_ON_TOP.current);
         if (AUTO_RANGE.current) {
             skipStep("the automatic traffic radius");

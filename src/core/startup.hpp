@@ -23,6 +23,8 @@ inline constexpr std::int64_t maxRtRevisitHold_s = 3;
 void lf_startUpSKVN();
 void lf_startUpInit();
 void lf_initTimeShiftControls();
+// When a destination is stored and the airport table knows it, it becomes the destination again.
+void lf_applyStoredDestination();
 void gf_applySimTime();
 
 // Waits until no start-up worker runs any more (the worker carries the session and the

@@ -54,11 +54,15 @@ void setCheck(BoolParameter& parameter, bool value) {
 
 void gf_clearEditBox(std::uint16_t controlId) { setBoxText(controlId, ""); }
 
+std::string gf_readBoxText(std::uint16_t controlId, std::size_t limit) {
+    std::u16string text = p::utf8ToUtf16(p::GetWindowText(p::GetDlgItem(dialogParent.load(), controlId)));
+    if (text.size() > limit) text.resize(limit);
+    return p::utf16ToUtf8(text);
+}
+
 std::string lf_readEditText(std::uint16_t controlId) {
     try {
-        std::u16string text = p::utf8ToUtf16(p::GetWindowText(p::GetDlgItem(dialogParent.load(), controlId)));
-        if (text.size() > editTextLimit) text.resize(editTextLimit);
-        return gf_trim(p::utf16ToUtf8(text));
+        return gf_trim(gf_readBoxText(controlId, editTextLimit));
     } catch (const p::Utf8ConversionException& e) {
         gf_log(e.what());
         return {};

@@ -4,6 +4,7 @@
 
 #include "core/parameters/parameter.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,10 @@ void showStringValue(const StringTbParameter& parameter);
 // current := value, and the check box shows it. No save, no redraw.
 void setCheck(BoolParameter& parameter, bool value);
 void gf_clearEditBox(std::uint16_t controlId);
-// The trimmed text of a box.
+// The text of a box, at most `limit` UTF-16 units of it; raises Utf8ConversionException
+// for a text without a UTF-8 form.
+std::string gf_readBoxText(std::uint16_t controlId, std::size_t limit);
+// The trimmed text of a box; empty (and the failure logged) when it cannot be converted.
 std::string lf_readEditText(std::uint16_t controlId);
 
 // Enables or disables a control by its window handle.

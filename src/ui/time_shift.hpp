@@ -24,6 +24,14 @@ void gf_setTimeShift(int minutes, bool quiet);
 void lf_splitTimeShift(int minutes);
 // The destination becomes the first park airport.
 void gf_setDestination(const std::string& icao, const LatLon& position);
+// Enter in the callsign box: blocks the typed callsign, or lifts the block when it is empty.
+void lf_processBlockCallsign();
+// Enter in the destination box: a four-letter code of the airport table becomes the
+// destination; an empty box empties it.
+void lf_processDestination();
+// Enter in the install-path box: an existing folder becomes SIM_INSTALL_PATH and the
+// program restarts; an empty text forgets the stored path.
+void lf_processInstallPath(const std::string& text);
 // Lifts the block of BLOCK_CALLSIGN; nothing when no callsign is blocked.
 void lf_unblockCallsign();
 

@@ -92,7 +92,7 @@ TEST_F(StartUpTest, WithoutDocsOnlyTheErrorIsShown) {
 }
 
 TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
-    storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EHAM"}});
+    storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EDFE"}});
     lf_startUpSKVN();
     EXPECT_EQ(statusText(true), "");
     const std::string log = test::logText();
@@ -111,7 +111,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
           std::string("Warning: Scan has not found any add-on airports"),
           std::string("-------------------------- airports scan ends    ----------------------------"),
           skipped("reading the park airports"),
-          skipped("applying the destination from the airport table"), skipped("the automatic traffic radius"),
+          std::string("New destination: EDFE"), skipped("the automatic traffic radius"),
           skipped("the session with the simulator and RealTraffic")}) {
         SCOPED_TRACE(line);
         at = log.find(fmt::format("\n{}\n", line), at);
@@ -141,7 +141,8 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_EQ(control(TIME_SHIFT_MINS).text, "5");
     EXPECT_TRUE(control(TIME_SHIFT_DAYS).enabled);
     // Controls set for the start.
-    EXPECT_TRUE(control(rereadButton).enabled);
+    EXPECT_FALSE(control(rereadButton).enabled); // a destination was applied after Re-read was enabled
+    EXPECT_EQ(control(DESTINATION).text, "EDFE");
     EXPECT_FALSE(control(flushStaticButton).enabled);
     EXPECT_FALSE(control(MAX_FIT_FL).enabled);
     EXPECT_EQ(control(MAX_FIT_FL).text, "");

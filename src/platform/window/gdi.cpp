@@ -130,6 +130,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
         if (detail::WindowRecord* window = detail::findWindow(system, hwnd))
             window->lastPainting = std::move(dc->painting);
     }
+    ++detail::paintingGeneration;
     delete dc;
     return 1;
 }

@@ -42,4 +42,8 @@ std::optional<Painting> lastPainting(HWND hwnd) {
     return window->lastPainting;
 }
 
+unsigned long paintingCount() {
+    return detail::paintingGeneration.load();
+}
+
 } // namespace kiv::platform

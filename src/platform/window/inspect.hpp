@@ -33,5 +33,7 @@ std::vector<HWND> childWindows(HWND parent);
 
 // What the window painted between its last BeginPaint and EndPaint; nullopt before that.
 std::optional<Painting> lastPainting(HWND hwnd);
+// Grows by one with every finished painting of any window.
+unsigned long paintingCount();
 
 } // namespace kiv::platform

@@ -4,6 +4,8 @@
 #include "platform/window/window.hpp"
 #include "platform/window/window_internal.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 
 namespace kiv::platform {
@@ -29,6 +31,9 @@ struct QueueHolder {
 
 thread_local QueueHolder threadQueue;
 thread_local DWORD lastError = 0;
+
+std::atomic<IdleHook> idleHook{nullptr};
+constexpr std::chrono::milliseconds idlePollInterval{15};
 
 SteadyTime now() {
     return std::chrono::steady_clock::now();
@@ -305,6 +310,8 @@ void PostQuitMessage(int exitCode) {
     system.changed.notify_all();
 }
 
+void setIdleHook(IdleHook hook) { idleHook = hook; }
+
 BOOL GetMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
     const std::shared_ptr<ThreadQueue>& queue = currentQueue();
     WindowSystem& system = windowSystem();
@@ -319,8 +326,21 @@ BOOL GetMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
         serveCalls(lock, *queue);
         if (takeMessage(system, *queue, filter, filterMin, filterMax, true, *msg))
             return msg->message == WM_QUIT ? 0 : 1;
+        const IdleHook idle = idleHook.load();
+        if (idle != nullptr) {
+            // A display shows the windows: it runs while the thread has nothing else to do,
+            // and it is asked again at its own pace for the events of the screen.
+            lock.unlock();
+            idle();
+            lock.lock();
+            if (hasWork(system, *queue)) continue;
+        }
         queue->waiting = true;
-        system.changed.wait(lock);
+        if (idle != nullptr) {
+            system.changed.wait_for(lock, idlePollInterval);
+        } else {
+            system.changed.wait(lock);
+        }
         queue->waiting = false;
     }
 }

@@ -92,6 +92,12 @@ BOOL TranslateMessage(const MSG* msg);
 // whose procedure did not call BeginPaint is validated, so it does not come back forever.
 LRESULT DispatchMessage(const MSG* msg);
 
+// A display that shows the windows on a screen hooks into the message loop: GetMessage
+// calls the hook on its thread whenever nothing is waiting for it, without any lock held,
+// and at least every 15 ms while it waits. nullptr (the default) waits without polling.
+using IdleHook = void (*)();
+void setIdleHook(IdleHook hook);
+
 // Window state.
 BOOL EnableWindow(HWND hwnd, BOOL enable); // nonzero when the window was disabled before
 BOOL IsWindowEnabled(HWND hwnd);

@@ -7,6 +7,7 @@
 #include "platform/window/gdi.hpp"
 #include "platform/window/win_types.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -96,6 +97,9 @@ struct WindowSystem {
 
 // The one window system; never destroyed, so detached threads may use it to the end.
 WindowSystem& windowSystem();
+
+// Counts the paintings of all windows: a display redraws when it has moved.
+inline std::atomic<unsigned long> paintingGeneration{0};
 
 // The calling thread's queue, made on first use.
 const std::shared_ptr<ThreadQueue>& currentQueue();

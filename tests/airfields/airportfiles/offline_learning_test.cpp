@@ -5,6 +5,7 @@
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace kiv {
@@ -40,10 +41,15 @@ TEST(OfflineLearning, TheStockFileNeedsAQualityFactorAndEnoughWeeks) {
                             std::string("<meta />\n<parameters>") + c.parameters + "</parameters>\n<parkpositions />");
         box.markLog();
         EXPECT_EQ(lf_isSuitableForOfflineLearning("EDXY"), c.suitable);
-        // Only a file that could not be fetched or read is logged; the fetched copy never stays.
-        const bool unreadable = !c.parameters || std::string_view(c.parameters) == "broken";
-        const std::vector<std::string> expected =
-            unreadable ? std::vector<std::string>{"===> EDXY Not suitable for offline learning"} : std::vector<std::string>{};
+        // Only a file that could not be fetched or read is logged (a missing one with the
+        // transfer's reason); the fetched copy never stays.
+        std::vector<std::string> expected;
+        if (!c.parameters)
+            expected.push_back(fmt::format("===> transfer of {}P3D/archive/stock/EDXY.xml failed: The requested URL "
+                                           "returned error: 404",
+                                           downloads.downloadBaseUrl()));
+        if (!c.parameters || std::string_view(c.parameters) == "broken")
+            expected.push_back("===> EDXY Not suitable for offline learning");
         EXPECT_EQ(box.logLinesSinceMark(), expected);
         EXPECT_FALSE(platform::exists("EDXY.xml"));
     }

@@ -133,6 +133,8 @@ TEST_F(AirportScanTest, AScanMakesTheAirportFilesItsLogAndTheOfflineLearningCopi
         fmt::format("===> zip folder \"{}\\TBLO\", and mail to \"airports@skyvane.example\" please!",
                     platform::currentFolder()),
         "",
+        fmt::format("===> transfer of {}P3D/archive/stock/EDXY.xml failed: The requested URL returned error: 404",
+                    downloads_.downloadBaseUrl()),
         "===> EDXY Not suitable for offline learning",
         "EHAM copied to TBLO\\EHAM.xml",
         "",

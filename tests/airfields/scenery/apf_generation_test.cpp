@@ -131,7 +131,9 @@ TEST_F(ApfGenerationTest, AnAirportIsLinkedGeneratedOrBoth) {
             EXPECT_EQ(platform::exists(link), link == c.linkFile) << link;
             EXPECT_EQ(platform::exists(xml), xml == c.xmlFile) << xml;
         }
-        if (*c.linkFile) EXPECT_EQ(box_.readFile(c.linkFile), c.linkText);
+        if (*c.linkFile) {
+            EXPECT_EQ(box_.readFile(c.linkFile), c.linkText);
+        }
         if (*c.xmlFile) {
             const std::string xml = c.xmlFile;
             EXPECT_EQ(standNames(xml.substr(0, xml.rfind('\\')), c.icao).size(), static_cast<std::size_t>(c.gates));
