@@ -18,6 +18,7 @@
 #include "core/worker_slots.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "ui/commands.hpp"
@@ -221,7 +222,7 @@ void lf_startUpSKVN() {
         if (!DESTINATION.currentValue().empty()) skipStep("applying the destination from the airport table");
         gf_applyTopmost(ALWAYS_ON_TOP.current);
         if (AUTO_RANGE.current) {
-            skipStep("the automatic traffic radius");
+            gf_applyAutoRange();
             disable(LATERAL_RANGE);
         }
         skipStep("the session with the simulator and RealTraffic");
