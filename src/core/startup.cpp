@@ -19,6 +19,7 @@
 #include "core/worker_slots.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "ui/commands.hpp"
@@ -243,7 +244,7 @@ void lf_startUpSKVN() {
         lf_applyStoredDestination();
         gf_applyTopmost(ALWAYS_ON_TOP.current);
         if (AUTO_RANGE.current) {
-            skipStep("the automatic traffic radius");
+            gf_applyAutoRange();
             disable(LATERAL_RANGE);
         }
         skipStep("the session with the simulator and RealTraffic");

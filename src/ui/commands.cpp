@@ -68,8 +68,10 @@ void autoRangeChanged(bool on) {
     gf_enableControl(AUTO_RANGE_ABOVE_HEIGHT, on);
     if (on) {
         configuredLateralRange = LATERAL_RANGE.current.load();
+        gf_applyAutoRange();
         return;
     }
+    autoGroundRange = false;
     gf_setTrafficRadius(configuredLateralRange.load());
     showIntValue(LATERAL_RANGE);
     gf_clearStatus();

@@ -19,6 +19,7 @@
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "ui/main_window.hpp"
@@ -92,7 +93,8 @@ TEST_F(StartUpTest, WithoutDocsOnlyTheErrorIsShown) {
 }
 
 TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
-    storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EDFE"}});
+    storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EDFE"},
+                     {"LATERAL_RANGE", "25"}});
     lf_startUpSKVN();
     EXPECT_EQ(statusText(true), "");
     const std::string log = test::logText();
@@ -111,7 +113,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
           std::string("Warning: Scan has not found any add-on airports"),
           std::string("-------------------------- airports scan ends    ----------------------------"),
           skipped("reading the park airports"),
-          std::string("New destination: EDFE"), skipped("the automatic traffic radius"),
+          std::string("New destination: EDFE"),
           skipped("the session with the simulator and RealTraffic")}) {
         SCOPED_TRACE(line);
         at = log.find(fmt::format("\n{}\n", line), at);
@@ -149,7 +151,12 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_EQ(MAX_FIT_FL.current.load(), 24.0f);
     EXPECT_EQ(control(parking_percentage).text, "");
     EXPECT_EQ(parking_percentage.current.load(), 30);
+    EXPECT_FALSE(logHasLine(skipped("the automatic traffic radius")));
     EXPECT_FALSE(control(LATERAL_RANGE).enabled); // AUTO_RANGE is on
+    // Airborne low with no park airport: the automatic 40 nm; the user's 25 nm kept for later.
+    EXPECT_EQ(control(LATERAL_RANGE).text, "40");
+    EXPECT_EQ(trafficRadiusM.load(), 40 * 1852 + 10000);
+    EXPECT_EQ(configuredLateralRange.load(), 25);
     EXPECT_EQ(control(ALL_INSTALL_PATH).text, "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\");
     EXPECT_FALSE(control(unblockButton).enabled);
     EXPECT_FALSE(platform::windowSnapshot(mainWindow.windowHandle.load())->topmost);

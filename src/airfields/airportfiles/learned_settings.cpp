@@ -49,12 +49,14 @@ void applyAutoRange(const pugi::xml_document& document) {
     gf_enableControl(LATERAL_RANGE, false);
     if (*autoRange) {
         configuredLateralRange = LATERAL_RANGE.current.load();
+        gf_applyAutoRange();
     } else {
         gf_enableControl(LATERAL_RANGE, true);
         gf_setTrafficRadius(configuredLateralRange.load());
         gf_clearStatus();
     }
     showIntValue(LATERAL_RANGE);
+    autoGroundRange = *autoRange && trafficRadiusNm == 10;
 }
 
 void applyMaxFit(const pugi::xml_document& document) {

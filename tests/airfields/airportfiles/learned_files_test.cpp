@@ -3,6 +3,9 @@
 #include "airfields/airportfiles/learned_files.hpp"
 #include "airfields/airportfiles/learned_save.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/startup.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "platform/files.hpp"
 
 namespace kiv {
@@ -115,6 +118,27 @@ TEST_F(LearnedFileTest, TheAirportsSettingsAreApplied) {
     load(archivedPath);
     EXPECT_EQ(MAX_LIVE.current.load(), 300);
     EXPECT_EQ(parking_percentage.current.load(), 30);
+}
+
+// A learned file that switches the automatic radius on keeps the user's radius for later
+// and sets the radius from the user aircraft at once.
+TEST_F(LearnedFileTest, AutoRangeInALearnedFileSetsTheAutomaticRadius) {
+    AUTO_RANGE.current = false;
+    gf_setTrafficRadius(30);
+    userOnGround = true;
+    writeLearned({{"AUTO_RANGE", "true"}}, "");
+    load(archivedPath);
+    userOnGround = false;
+    EXPECT_TRUE(AUTO_RANGE.current);
+    EXPECT_EQ(configuredLateralRange.load(), 30);
+    EXPECT_EQ(LATERAL_RANGE.current.load(), 10);
+    EXPECT_EQ(trafficRadiusM.load(), 28520);
+    EXPECT_TRUE(autoGroundRange.load());
+
+    writeLearned({{"AUTO_RANGE", "false"}}, "");
+    load(archivedPath);
+    EXPECT_EQ(LATERAL_RANGE.current.load(), 30);
+    EXPECT_FALSE(autoGroundRange.load());
 }
 
 // A learned file that was read only in part keeps a copy of itself, so that the save of
