@@ -38,13 +38,13 @@ std::vector<std::string> lf_privateShortRegcodes(const RegcodeTable& table) {
 }
 
 // Compiled once here, so that naming the publisher of each scanned file compiles nothing.
-std::vector<std::vector<std::optional<std::regex>>> lf_compilePublisherPatterns(
+std::vector<std::vector<IcasePattern>> lf_compilePublisherPatterns(
     const std::vector<std::vector<std::string>>& groups) {
-    std::vector<std::vector<std::optional<std::regex>>> patterns;
+    std::vector<std::vector<IcasePattern>> patterns;
     patterns.reserve(groups.size());
     for (const std::vector<std::string>& group : groups) {
-        std::vector<std::optional<std::regex>>& compiled = patterns.emplace_back();
-        for (const std::string& name : group) compiled.push_back(gf_compilePatternIcase(name));
+        std::vector<IcasePattern>& compiled = patterns.emplace_back();
+        for (const std::string& name : group) compiled.emplace_back(name);
     }
     return patterns;
 }
@@ -64,7 +64,7 @@ constinit const std::vector<std::vector<std::string>>& similarGroups = installed
 constinit const TextSet& icaoAirlines = installedTables.icaoAirlines;
 constinit const TextSet& cargoOperators = installedTables.cargoOperators;
 constinit const std::vector<std::vector<std::string>>& publisherGroups = installedTables.publisherGroups;
-constinit const std::vector<std::vector<std::optional<std::regex>>>& publisherPatterns =
+constinit const std::vector<std::vector<IcasePattern>>& publisherPatterns =
     installedTables.publisherPatterns;
 constinit const TextMap<double>& halfWingspans = installedTables.halfWingspans;
 constinit const double& maxHalfWingspan = installedTables.maxHalfWingspan;

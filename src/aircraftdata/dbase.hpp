@@ -12,10 +12,10 @@
 #include "aircraftdata/aircraft_category.hpp"
 #include "aircraftdata/regcode_table.hpp"
 #include "aircraftdata/text_tables.hpp"
+#include "core/strings.hpp"
 
 #include <array>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +48,7 @@ struct DbaseTables {
     std::vector<std::vector<std::string>> publisherGroups;             // the publisher's name first
     // Each name of publisherGroups as the case-insensitive expression ".*name.*"; none for
     // a name that is no valid expression. Made by gf_installDbaseTables.
-    std::vector<std::vector<std::optional<std::regex>>> publisherPatterns;
+    std::vector<std::vector<IcasePattern>> publisherPatterns;
     TextMap<double> halfWingspans;                                     // model code to half span, nm
     double maxHalfWingspan = 0;                                        // nm; 0 before the first valid span
     std::array<double, aircraftCategoryCount> categoryHalfWingspans{}; // average per category, nm
@@ -73,7 +73,7 @@ extern const std::vector<std::vector<std::string>>& similarGroups;
 extern const TextSet& icaoAirlines;
 extern const TextSet& cargoOperators;
 extern const std::vector<std::vector<std::string>>& publisherGroups;
-extern const std::vector<std::vector<std::optional<std::regex>>>& publisherPatterns;
+extern const std::vector<std::vector<IcasePattern>>& publisherPatterns;
 extern const TextMap<double>& halfWingspans;
 extern const double& maxHalfWingspan;
 extern const std::array<double, aircraftCategoryCount>& categoryHalfWingspans;

@@ -3,6 +3,7 @@
 #include "core/program_folders.hpp"
 #include "platform/random.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -97,26 +98,40 @@ bool gf_equalsUppercased(std::string_view upperText, std::string_view other) {
     return true;
 }
 
-std::optional<std::regex> gf_compilePatternIcase(std::string_view pattern) {
+IcasePattern::IcasePattern(std::string_view pattern)
+    : literal_(pattern.find_first_of("^$\\.*+?()[]{}|") == std::string_view::npos) {
+    if (literal_) {
+        upperLiteral_.reserve(pattern.size());
+        for (char c : pattern) upperLiteral_.push_back(upperAscii(c));
+        return;
+    }
     try {
-        return std::regex(".*" + std::string(pattern) + ".*",
-                          std::regex_constants::ECMAScript | std::regex_constants::icase);
+        expression_.emplace(".*" + std::string(pattern) + ".*",
+                            std::regex_constants::ECMAScript | std::regex_constants::icase);
     } catch (...) {
-        return std::nullopt;
+        expression_.reset();
     }
 }
 
-bool gf_matchesCompiledPattern(std::string_view text, const std::optional<std::regex>& expression) {
-    if (!expression) return false;
+bool IcasePattern::matches(std::string_view text) const {
+    // ".*" stops at a line break, so a text holding one never matches as a whole.
+    if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+    if (literal_) {
+        const auto equalIgnoringCase = [](char a, char b) { return upperAscii(a) == b; };
+        return std::search(text.begin(), text.end(), upperLiteral_.begin(), upperLiteral_.end(),
+                           equalIgnoringCase) != text.end() ||
+               upperLiteral_.empty();
+    }
+    if (!expression_ || text.size() > maxExpressionSubject) return false;
     try {
-        return std::regex_match(text.begin(), text.end(), *expression);
+        return std::regex_match(text.begin(), text.end(), *expression_);
     } catch (...) {
         return false;
     }
 }
 
 bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern) {
-    return gf_matchesCompiledPattern(text, gf_compilePatternIcase(pattern));
+    return IcasePattern(pattern).matches(text);
 }
 
 std::string gf_formatNumber(float value) {

@@ -35,13 +35,26 @@ bool gf_equalsWithAsterisk(std::string_view text, std::string_view other);
 // `other`, with a to z made upper case, equals `upperText` byte for byte.
 bool gf_equalsUppercased(std::string_view upperText, std::string_view other);
 
-// The whole text matches ".*" + pattern + ".*" (ECMAScript, case ignored); false for an
-// invalid pattern or any other failure.
+// A pattern that a whole line of text matches as ".*" + pattern + ".*" (ECMAScript, case
+// ignored); an invalid pattern matches nothing. A pattern without expression characters,
+// the usual case, is matched by hand. The expression engine recurses once per character,
+// so a real expression is only tried on texts of up to maxExpressionSubject characters
+// (paths and names); a longer text does not match it.
+class IcasePattern {
+public:
+    static constexpr std::size_t maxExpressionSubject = 1024;
+
+    explicit IcasePattern(std::string_view pattern);
+    bool matches(std::string_view text) const;
+
+private:
+    std::string upperLiteral_;               // the pattern in upper case, when it is plain text
+    bool literal_ = false;
+    std::optional<std::regex> expression_;  // otherwise its compiled form; none when invalid
+};
+
+// IcasePattern(pattern).matches(text), for a pattern used once.
 bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern);
-// The expression gf_matchesPatternIcase uses for the pattern, compiled once for many
-// texts; none for an invalid pattern. Match it with gf_matchesCompiledPattern.
-std::optional<std::regex> gf_compilePatternIcase(std::string_view pattern);
-bool gf_matchesCompiledPattern(std::string_view text, const std::optional<std::regex>& expression);
 
 // "3" for a whole number, "2.3" otherwise (one decimal; "INF" and "NAN" in upper case).
 std::string gf_formatNumber(float value);

@@ -118,6 +118,13 @@ TEST(Strings, Comparisons) {
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
         EXPECT_EQ(gf_matchesPatternIcase(c.text, c.pattern), c.matches);
     }
+    // A text far longer than any path: plain text is still found, an expression is not run
+    // (the expression engine would recurse once per character and overflow the stack).
+    const std::string longText = std::string(30000, '1') + "FlyTampa";
+    EXPECT_TRUE(gf_matchesPatternIcase(longText, "flytampa"));
+    EXPECT_FALSE(gf_matchesPatternIcase(longText, "fly.ampa"));
+    const std::string path(IcasePattern::maxExpressionSubject - 8, 'x');
+    EXPECT_TRUE(gf_matchesPatternIcase(path + "FlyTampa", "fly.ampa"));
 }
 
 TEST(Strings, FormatsNumbersWithOneDecimalOnlyWhenNeeded) {

@@ -10,21 +10,18 @@ namespace {
 
 constexpr std::string_view simaddonMark = "ORBX";
 
-const std::optional<std::regex>& simaddonPattern() {
-    static const std::optional<std::regex> pattern = gf_compilePatternIcase(simaddonMark);
-    return pattern;
-}
+const IcasePattern simaddonPattern(simaddonMark);
 
-bool nameMatches(std::string_view path, const std::string& name, const std::optional<std::regex>& pattern) {
+bool nameMatches(std::string_view path, const std::string& name, const IcasePattern& pattern) {
     if (name.size() <= path.size() && (name.empty() || path.find(name) != std::string_view::npos)) return true;
-    return gf_matchesCompiledPattern(path, pattern);
+    return pattern.matches(path);
 }
 
 } // namespace
 
 std::string gf_publisherFromFileName(std::string_view path) {
     if ((path.size() >= 4 && path.find(simaddonMark) != std::string_view::npos) ||
-        gf_matchesCompiledPattern(path, simaddonPattern())) {
+        simaddonPattern.matches(path)) {
         gf_addScanLogLine("from filename => publisher  simaddon");
         return "simaddon";
     }
