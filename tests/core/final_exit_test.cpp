@@ -26,13 +26,10 @@
 namespace kiv {
 namespace {
 
+using test::infoText;
+
 using test::logHasLine;
 using test::savedParameter;
-
-std::string infoText() {
-    std::lock_guard lock(mainWindow.statusMutex);
-    return mainWindow.infoText;
-}
 
 // FinalExit runs on the test thread on a watched manual clock (its waits take no time)
 // and ends at a stand-in main window.

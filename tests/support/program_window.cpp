@@ -112,4 +112,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+std::string infoText() {
+    const std::lock_guard lock(mainWindow.statusMutex);
+    return mainWindow.infoText;
+}
+
 } // namespace kiv::test

@@ -47,6 +47,9 @@ std::optional<std::string> savedParameter(std::string_view key);
 // Writes parameters.xml (creating the data folder) with these keys and values only.
 void writeParameters(const std::vector<std::pair<std::string_view, std::string>>& values);
 
+// The information text the status line shows now.
+std::string infoText();
+
 // Log.txt of the program folder as lines (CR LF removed); empty when there is none.
 std::string logText();
 bool logHasLine(std::string_view line);

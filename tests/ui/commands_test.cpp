@@ -27,12 +27,9 @@
 namespace kiv {
 namespace {
 
-using test::logHasLine;
+using test::infoText;
 
-std::string infoText() {
-    std::lock_guard lock(mainWindow.statusMutex);
-    return mainWindow.infoText;
-}
+using test::logHasLine;
 
 platform::WindowSnapshot control(const ParameterControl& parameter) {
     return platform::windowSnapshot(parameter.window.load()).value();

@@ -26,12 +26,9 @@
 namespace kiv {
 namespace {
 
-using test::logHasLine;
+using test::infoText;
 
-std::string infoText() {
-    std::lock_guard lock(mainWindow.statusMutex);
-    return mainWindow.infoText;
-}
+using test::logHasLine;
 
 std::string boxText(const ParameterControl& box) { return platform::windowSnapshot(box.window.load())->text; }
 

@@ -1,6 +1,7 @@
 #include "traffic/simlink/sim_link.hpp"
 
 #include "core/exit_request.hpp"
+#include "support/program_window.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
@@ -15,15 +16,12 @@
 namespace kiv {
 namespace {
 
+using test::infoText;
+
 using test::countLogLines;
 using test::callsNamed;
 using test::logHasLine;
 using test::waitUntil;
-
-std::string infoText() {
-    const std::lock_guard lock(mainWindow.statusMutex);
-    return mainWindow.infoText;
-}
 
 class SimLinkTest : public test::SimLinkFixture {};
 
