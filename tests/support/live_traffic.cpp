@@ -72,6 +72,19 @@ Report reportAlong(const Report& start, double distance_nm) {
     return next;
 }
 
+std::vector<TrafficRecord> flightReports(std::uint32_t hexid, const std::string& callsign, const std::string& type,
+                                         const std::string& registration, const Report& start, int count,
+                                         double firstReportTime) {
+    std::vector<TrafficRecord> reports;
+    for (int i = 0; i < count; ++i) {
+        TrafficRecord record = trafficRecord(hexid, callsign, type, reportAlong(start, i * start.groundSpeed_kt / 360),
+                                             firstReportTime + 10 * i);
+        record.registration = registration;
+        reports.push_back(record);
+    }
+    return reports;
+}
+
 LiveTrafficFixture::LiveTrafficFixture() {
     installLiveTrafficData();
     gf_clearLiveTraffic();
@@ -111,6 +124,33 @@ void LiveTrafficFixture::passUntil(std::int32_t tick) {
         gf_updateAI();
         ASSERT_TRUE(world().tick());
     }
+}
+
+void LiveTrafficFixture::schedule(const std::vector<TrafficRecord>& reports, std::int32_t firstTick) {
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        replies_[firstTick + static_cast<std::int32_t>(1000 * i)].push_back(reports[i]);
+}
+
+void LiveTrafficFixture::flyUntil(std::int32_t tick, bool quiet) {
+    while (mainLoopPassCount.load() < tick) {
+        const auto reply = replies_.find(mainLoopPassCount.load());
+        if (reply != replies_.end()) {
+            handOver(reply->second);
+            replies_.erase(reply);
+        }
+        gf_updateAI();
+        if (!quiet) {
+            ASSERT_TRUE(world().tick());
+        }
+    }
+    if (quiet) {
+        ASSERT_TRUE(world().settle());
+    }
+}
+
+void LiveTrafficFixture::quietUntil(std::int32_t tick) {
+    while (mainLoopPassCount.load() < tick) gf_updateAI();
+    ASSERT_TRUE(world().settle());
 }
 
 } // namespace kiv::test

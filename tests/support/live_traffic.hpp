@@ -7,6 +7,7 @@
 #include "traffic/realtraffic/traffic_records.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ TrafficRecord trafficRecord(std::uint32_t hexid, const std::string& callsign, co
 // A point `distance_nm` from the start on the track (degrees), for flights on a straight line.
 Report reportAlong(const Report& start, double distance_nm);
 
+// `count` reports of a flight on a straight line, one each 10 s from `firstReportTime`.
+std::vector<TrafficRecord> flightReports(std::uint32_t hexid, const std::string& callsign, const std::string& type,
+                                         const std::string& registration, const Report& start, int count,
+                                         double firstReportTime = 1700000000);
+
 class LiveTrafficFixture : public SimLinkFixture {
 protected:
     LiveTrafficFixture();
@@ -43,6 +49,17 @@ protected:
     void passes(int count);
     // Passes until the tick counter reaches `tick`.
     void passUntil(std::int32_t tick);
+    // Schedules the reports of a flight: report i goes in the reply handed over at tick
+    // firstTick + 1000 i (each report is due 3000 ticks after its hand-over).
+    void schedule(const std::vector<TrafficRecord>& reports, std::int32_t firstTick = 0);
+    // Passes up to `tick`, handing over the scheduled replies at their ticks; with `quiet`,
+    // without simulator frames.
+    void flyUntil(std::int32_t tick, bool quiet = false);
+    // Passes without simulator frames (nothing reaches the simulator) up to `tick`, for
+    // stretches in which only the buffer waits.
+    void quietUntil(std::int32_t tick);
+
+    std::map<std::int32_t, std::vector<TrafficRecord>> replies_;
 };
 
 } // namespace kiv::test

@@ -4,9 +4,11 @@
 #include "platform/path.hpp"
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -26,31 +28,14 @@ const Report airborneStart{50.0379, 8.04, 5000, 250, 90, true};
 
 class LiveTrafficTest : public test::LiveTrafficFixture {
 protected:
-    // Flies the reports of a flight: one reply handed over every 1000 ticks (one report per
-    // 10 s, each due 3000 ticks after its hand-over), with passes in between, up to `tick`.
-    void flyUntil(std::int32_t tick) {
-        while (mainLoopPassCount.load() < tick) {
-            if (next_ < pending_.size() && mainLoopPassCount.load() == static_cast<std::int32_t>(1000 * next_))
-                handOver({pending_[next_++]});
-            passes(1);
-        }
-    }
-
-    std::vector<TrafficRecord> pending_;
-    std::size_t next_ = 0;
-
     static std::vector<TrafficRecord> flight(std::uint32_t hexid, const std::string& callsign,
                                              const std::string& type, const std::string& registration,
                                              Report start, int count, const std::string& origin = "EDDF",
                                              const std::string& destination = "EGLL") {
-        std::vector<TrafficRecord> reports;
-        for (int i = 0; i < count; ++i) {
-            TrafficRecord record =
-                test::trafficRecord(hexid, callsign, type, test::reportAlong(start, i * 250.0 / 360), firstReport + 10 * i);
-            record.registration = registration;
+        auto reports = test::flightReports(hexid, callsign, type, registration, start, count, firstReport);
+        for (TrafficRecord& record : reports) {
             record.origin = origin;
             record.destination = destination;
-            reports.push_back(record);
         }
         return reports;
     }
@@ -74,8 +59,9 @@ protected:
 // from report to report and removed when its reports end.
 TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
     start();
-    pending_ = flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5);
-    const auto& reports = pending_;
+    const auto reports = flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5);
+    schedule(reports);
+    flyUntil(2800, true);
     flyUntil(2899);
     ASSERT_EQ(liveAcList.size(), 1u);
     EXPECT_EQ(liveAcList[0].lifeState, LifeState::buffered);
@@ -125,6 +111,125 @@ TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
     EXPECT_FALSE(world().object(id));
     EXPECT_TRUE(liveAcList.empty());
     EXPECT_FALSE(platform::exists(plan));
+}
+
+std::vector<std::string> tails(const platform::sim::World& world) {
+    std::vector<std::string> found;
+    for (const auto id : world.aiObjectIds()) found.push_back(world.object(id)->tail);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::size_t creationsOf(const platform::sim::World& world, const std::string& tail) {
+    const auto calls = callsNamed(world, "SimConnect_AICreateNonATCAircraft");
+    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.find("|" + tail + "|") != std::string::npos;
+    }));
+}
+
+// Two flights in the simulator take new callsigns whose ghosts (the callsign with '_') are
+// just being created. A ghost whose request is still queued is never created; one whose
+// creation went out before the simulator reported it is removed when the report comes.
+// Neither is spawned again, and both flights are created anew under their new callsigns.
+TEST_F(LiveTrafficTest, AGhostRemovedBeforeItsObjectIsKnownLeavesNothingInTheSimulator) {
+    start();
+    const Report north{50.30, 8.04, 5000, 250, 90, true};
+    const Report south{49.80, 8.04, 7000, 250, 90, true};
+    auto first = flight(0x400001, "DLH77", "A320", "D-AIZZ", north, 5, "EDDF", "LE<MD");
+    auto second = flight(0x400002, "BAW77", "B77W", "G-STBA", south, 5);
+    first[4].callsign = "DLH4AB";
+    second[4].callsign = "BAW1";
+    replies_[4010].push_back(first.back());
+    replies_[4110].push_back(second.back());
+    first.pop_back();
+    second.pop_back();
+    schedule(first);
+    schedule(second);
+    schedule(flight(0x400003, "DLH4AB_", "A320", "D-AIZZ", north, 6), 1105);
+    schedule(flight(0x400004, "BAW1_", "B77W", "G-STBA", south, 6), 1155);
+    flyUntil(2800, true);
+    flyUntil(3400);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"BAW77", "DLH77"}));
+    flyUntil(4600);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"BAW1", "DLH4AB"}));
+    EXPECT_EQ(creationsOf(world(), "DLH4AB_"), 0u);
+    EXPECT_EQ(creationsOf(world(), "BAW1_"), 1u);
+    EXPECT_TRUE(test::logHasLine("          DLH4AB_  is a ghost and will be removed, continue with DLH4AB"));
+    // No plan for a route that is no pair of airport codes, and no failure line.
+    for (const std::string& plan : callsNamed(world(), "SimConnect_AISetAircraftFlightPlan"))
+        EXPECT_EQ(plan.find("LE<MD"), std::string::npos);
+    EXPECT_EQ(callsNamed(world(), "SimConnect_AISetAircraftFlightPlan").size(), 2u); // BAW77, then as BAW1
+    EXPECT_EQ(test::logText().find("creating a flight plan failed"), std::string::npos);
+
+    // The ghosts keep being reported; they are not spawned again.
+    flyUntil(7100, true);
+    flyUntil(7200);
+    EXPECT_EQ(creationsOf(world(), "BAW1_"), 1u);
+    EXPECT_EQ(creationsOf(world(), "DLH4AB_"), 0u);
+}
+
+// MAX_LIVE counts the aircraft on their way into the simulator too; once two are in, a
+// new flight nearer to the user makes the farthest give way.
+TEST_F(LiveTrafficTest, TheLiveLimitCountsCreationsOnTheirWayAndMakesTheFarthestGiveWay) {
+    start();
+    MAX_LIVE.current = 2;
+    const auto west = [](double nm, double altitude) {
+        return Report{50.0379, 8.5622 - nm / 60 / std::cos(50.0379 * degreesToRadians), altitude, 250, 0, true};
+    };
+    schedule(flight(0x400011, "DLH11", "A320", "D-AIZZ", west(30, 5000), 8), 0);
+    schedule(flight(0x400012, "DLH12", "A320", "D-AIZZ", west(20, 6000), 8), 60);
+    schedule(flight(0x400013, "DLH13", "A320", "D-AIZZ", west(25, 7000), 8), 120);
+    schedule(flight(0x400014, "DLH14", "A320", "D-AIZZ", west(35, 8000), 8), 180);
+    schedule(flight(0x400015, "DLH15", "A320", "D-AIZZ", west(10, 9000), 8), 700);
+    flyUntil(2800, true);
+    flyUntil(3500);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH11", "DLH12"}));
+    flyUntil(3800);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH12", "DLH15"}));
+}
+
+// A creation the simulator never answers is given up after 30 s and tried once more; a
+// removal it never confirms is asked for once more.
+TEST_F(LiveTrafficTest, UnansweredCreationsAndRemovalsAreTriedAgain) {
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 8));
+    world().failCall("SimConnect_AICreateNonATCAircraft", 1);
+    flyUntil(2800, true);
+    flyUntil(3300);
+    EXPECT_TRUE(tails(world()).empty());
+    EXPECT_EQ(liveAcList.at(0).lifeState, LifeState::creationQueued);
+    flyUntil(5940, true);
+    flyUntil(6200);
+    EXPECT_TRUE(test::logHasLine(
+        fmt::format("===> {} creation not answered, tried again", liveAcList.at(0).identity.identityText())));
+    ASSERT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB"}));
+
+    flyUntil(6400);
+    world().failCall("SimConnect_AIRemoveObject", 1);
+    MAX_LIVE.current = 0;
+    gf_applyMaxLive();
+    flyUntil(6500);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB"}));
+    flyUntil(9400, true);
+    flyUntil(9500);
+    EXPECT_TRUE(tails(world()).empty());
+    EXPECT_TRUE(liveAcList.empty());
+}
+
+// An aircraft that leaves the simulator between its report and its set-up ends its
+// post-spawn steps: no light toggles and no set-up are sent for its object.
+TEST_F(LiveTrafficTest, ThePostSpawnStepsEndWithTheirAircraft) {
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5));
+    flyUntil(2800, true);
+    flyUntil(3020);
+    const auto object = world().objectByTail("DLH4AB");
+    ASSERT_TRUE(object);
+    world().removeObject(object->id);
+    world().clearCalls();
+    flyUntil(3300);
+    EXPECT_TRUE(liveAcList.empty());
+    EXPECT_TRUE(eventsFor(object->id).empty());
 }
 
 } // namespace
