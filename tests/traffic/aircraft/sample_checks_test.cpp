@@ -1,0 +1,135 @@
+#include "traffic/aircraft/sample_checks.hpp"
+
+#include "core/log.hpp"
+#include "support/sandbox.hpp"
+#include "traffic/aircraft/ai_update.hpp"
+#include "traffic/aircraft/traffic_intake.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kiv {
+namespace {
+
+constexpr double metre_deg = 1 / 111132.95; // of latitude
+
+PositionSample at(double lat, double lon, double speed, std::int32_t due, bool airborne = false) {
+    PositionSample sample;
+    sample.latitude = lat;
+    sample.longitude = lon;
+    sample.groundSpeed = speed;
+    sample.dueTick = due;
+    sample.airborne = airborne;
+    return sample;
+}
+
+LiveAircraft aircraft(const PositionSample& first, AircraftCategory category = AircraftCategory::large) {
+    AircraftIdentity identity;
+    identity.callsign = "DLH1";
+    identity.category = category;
+    identity.halfSpan = 0.0097; // 18 m
+    return LiveAircraft(first, identity, 1700000000);
+}
+
+TEST(SampleChecks, StopsAndNearStops) {
+    struct Case {
+        const char* what;
+        double dLat;
+        bool takeOffRun;
+        AircraftCategory category;
+        bool accepted, stopped;
+        double lat; // of the appended sample, offset from the last in degrees
+    };
+    const Case cases[] = {
+        {"same place", 0, false, AircraftCategory::large, true, true, 0},
+        {"same place, take-off run at 35 kt", 0, true, AircraftCategory::large, false, true, 0},
+        {"0.0001 away", 0.0001, false, AircraftCategory::large, true, true, 0},
+        {"0.0002 away", 0.0002, false, AircraftCategory::large, true, false, 0.0002},
+        {"rotorcraft, same place", 0, true, AircraftCategory::rotorcraft, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        LiveAircraft ac = aircraft(at(50, 8, 35, 100), c.category);
+        ac.takeOffRun = c.takeOffRun;
+        PositionSample next = at(50 + c.dLat, 8, 10, 200);
+        EXPECT_EQ(isStopSample(ac, next), c.accepted) << c.what;
+        if (!c.accepted) continue;
+        EXPECT_EQ(next.stopped, c.stopped) << c.what;
+        EXPECT_DOUBLE_EQ(next.latitude, 50 + c.lat) << c.what;
+        EXPECT_EQ(next.dueTick, 200) << c.what;
+        if (c.category != AircraftCategory::rotorcraft) {
+            EXPECT_EQ(next.groundSpeed, c.stopped ? 0 : 10) << c.what;
+        }
+    }
+}
+
+class StandChecks : public ::testing::Test {
+protected:
+    StandChecks() : ac_(aircraft(at(50, 8, 0, 100))) {
+        gf_openLogFile();
+        ac_.lifeState = LifeState::inSim;
+        ac_.motionState = MotionState::parked;
+        ac_.standPos = {50, 8};
+        ac_.standId = 3;
+    }
+    ~StandChecks() override { gf_closeLogFile(); }
+
+    bool report(double metresNorth) {
+        PositionSample sample = at(50 + metresNorth * metre_deg, 8, 0, 200);
+        return checkAtStand(ac_, sample);
+    }
+
+    test::Sandbox box_;
+    LiveAircraft ac_;
+};
+
+TEST_F(StandChecks, AParkedAircraftStaysUntilItsReportsMoveAway) {
+    EXPECT_FALSE(report(50));
+    EXPECT_TRUE(ac_.reportedAtStand);
+    EXPECT_FALSE(report(51)); // not 3 m farther
+    EXPECT_FALSE(report(55));
+    EXPECT_FALSE(report(59));
+    EXPECT_TRUE(report(63)); // three in a row, 13 m beyond the first: more than half of 18 m
+    EXPECT_TRUE(ac_.leaveStandPending);
+    EXPECT_EQ(ac_.motionState, MotionState::parked);
+}
+
+TEST_F(StandChecks, FarReportsRemoveAndParkingAircraftGiveUp) {
+    EXPECT_FALSE(report(300));
+    EXPECT_EQ(ac_.lifeState, LifeState::removing);
+
+    ac_.lifeState = LifeState::inSim;
+    ac_.motionState = MotionState::parking;
+    ac_.previousMotionState = MotionState::parking; // a stand radius of 170 m
+    ac_.standLastDistance = 0;
+    EXPECT_FALSE(report(100));
+    EXPECT_TRUE(report(180));
+    EXPECT_EQ(ac_.motionState, MotionState::taxi);
+}
+
+// A stop of 10 s at a holding point followed by a moving report loses its stop samples; a
+// stop of 20 s is kept unless the aircraft goes on within 22 m of where it stopped.
+TEST(StopSamples, ShortStopsAreDropped) {
+    struct Case {
+        std::int32_t stopDue;
+        double nextMetres; // north and as much east
+        std::size_t samples;
+    };
+    const Case cases[] = {{2000, 70, 3}, {3000, 70, 4}, {3000, 14, 3}};
+    for (const Case& c : cases) {
+        LiveAircraft ac = aircraft(at(49.999, 8, 10, 0));
+        ac.motionState = MotionState::taxi;
+        ac.samples.push_back(at(50, 8, 10, 1000));
+        PositionSample stop = at(50, 8, 10, c.stopDue);
+        stop.stopped = true;
+        stop.groundSpeed = 0;
+        ac.samples.push_back(stop);
+        const double east_deg = c.nextMetres / (111132.95 * std::cos(50 * degreesToRadians));
+        addSample(ac, at(50 + c.nextMetres * metre_deg, 8 + east_deg, 10, c.stopDue + 1000));
+        EXPECT_EQ(ac.samples.size(), c.samples) << c.stopDue << " " << c.nextMetres;
+        EXPECT_FALSE(ac.samples.back().stopped);
+    }
+}
+
+} // namespace
+} // namespace kiv
