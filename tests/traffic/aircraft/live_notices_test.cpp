@@ -170,5 +170,18 @@ TEST_F(LiveNoticesTest, ACreationFailureLooksInTheListOfItsHexid) {
     EXPECT_TRUE(gf_isFailedLivery("DLH A321"));
 }
 
+// An aircraft whose removal was decided while it was being set up stays on its way out.
+TEST_F(LiveNoticesTest, ASetUpDoesNotBringBackARemovedAircraft) {
+    LiveAircraft& aircraft = addLive(0x400001, LifeState::creationQueued, 0);
+    aircraft.samples.front().airborne = true;
+    post(SimNoticeKind::liveCreated, 80, 0x400001, 0, 3000);
+    gf_SimCommands();
+    ASSERT_EQ(liveAcList[0].objectId, 80u);
+    gf_removeAc(liveAcList[0]);
+    for (int i = 0; i < 200; ++i) gf_SimCommands();
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::removing);
+    EXPECT_EQ(acRemovalQueue, (std::deque<std::uint32_t>{80}));
+}
+
 } // namespace
 } // namespace kiv

@@ -1,5 +1,6 @@
 #include "traffic/aircraft/sample_checks.hpp"
 
+#include "airfields/parking/park_position.hpp"
 #include "core/log.hpp"
 #include "support/sandbox.hpp"
 #include "traffic/aircraft/ai_update.hpp"
@@ -129,6 +130,27 @@ TEST(StopSamples, ShortStopsAreDropped) {
         EXPECT_EQ(ac.samples.size(), c.samples) << c.stopDue << " " << c.nextMetres;
         EXPECT_FALSE(ac.samples.back().stopped);
     }
+}
+
+// Leaving the stand after the engine start frees it for others.
+TEST(EngineStart, LeavingTheStandFreesIt) {
+    parkPositions.emplace_back("A12", std::vector<ParkPosOption>{}, 50, 8, 0, 40, false, false, false);
+    parkPositions.back().standId = 3;
+    parkPositions.back().occupied = true;
+    LiveAircraft ac = aircraft(at(50, 8, 0, 100));
+    ac.lifeState = LifeState::inSim;
+    ac.motionState = MotionState::engineStart;
+    ac.latitude = 50;
+    ac.longitude = 8;
+    ac.standId = 3;
+    addSample(ac, at(50 + 10 * metre_deg, 8, 3, 200)); // still at the stand
+    EXPECT_TRUE(parkPositions[0].occupied);
+    EXPECT_TRUE(ac.holding);
+    addSample(ac, at(50 + 60 * metre_deg, 8, 5, 300));
+    EXPECT_EQ(ac.motionState, MotionState::taxi);
+    EXPECT_EQ(ac.standId, 0);
+    EXPECT_FALSE(parkPositions[0].occupied);
+    parkPositions.clear();
 }
 
 } // namespace
