@@ -1,3 +1,4 @@
+#include "aircraftdata/livery_matching.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/files.hpp"
@@ -230,6 +231,28 @@ TEST_F(LiveTrafficTest, ThePostSpawnStepsEndWithTheirAircraft) {
     flyUntil(3300);
     EXPECT_TRUE(liveAcList.empty());
     EXPECT_TRUE(eventsFor(object->id).empty());
+}
+
+// A livery the simulator cannot create is reported, never given again, and its flight's
+// record goes.
+TEST_F(LiveTrafficTest, ARefusedLiveryReachesTheReport) {
+    auto scenario = test::standInScenario();
+    scenario.unknownTitles = {"DLH A320"};
+    start(scenario);
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5));
+    flyUntil(2800, true);
+    flyUntil(3100);
+    EXPECT_EQ(creationsOf(world(), "DLH4AB"), 1u);
+    EXPECT_TRUE(tails(world()).empty());
+    EXPECT_TRUE(test::logHasLine("DLH4AB \"DLH A320\" could not be created by your Sim!"));
+    EXPECT_TRUE(gf_isFailedLivery("DLH A320"));
+    // The flight's next report makes a new buffered aircraft; with its only livery refused it
+    // finds none and is not created again.
+    ASSERT_EQ(liveAcList.size(), 1u);
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::buffered);
+    flyUntil(6000, true);
+    EXPECT_EQ(creationsOf(world(), "DLH4AB"), 1u);
+    EXPECT_TRUE(liveAcList.empty());
 }
 
 } // namespace
