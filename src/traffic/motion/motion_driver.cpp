@@ -229,7 +229,7 @@ void Motion::moveAlongCurve() {
     if (!a.curve.positionAt(a.curveParam, position, curveHeading)) {
         // The curve cannot be followed: say so once and go on along the straight line to
         // the curve's end, which the position steps already lead to.
-        gf_log(fmt::format("{} error in a.curve at index: {:.2F}", a.identity.callsign, a.curveParam));
+        gf_log(fmt::format("{} error in curve at index: {:.2F}", a.identity.callsign, a.curveParam));
         clearCurve();
         return;
     }

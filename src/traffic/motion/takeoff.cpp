@@ -21,7 +21,7 @@ constexpr LightSet takeOffSet{.nav = 1, .beacon = 1, .landing = 1, .taxi = 1, .s
 } // namespace
 
 void Motion::startTakeOffRun() {
-    if (a.towed) gf_logMarked("a.towed aircraft takes-off?");
+    if (a.towed) gf_logMarked("towed aircraft takes-off?");
     a.takeOffRun = true;
     a.setThrottle(0);
     if (a.identity.category != AircraftCategory::rotorcraft) gf_queueSimEvent(a.objectId, simid::spoilers, 0);
