@@ -247,28 +247,3 @@ void FakeParkAirport::setOccupied(std::int32_t standId, bool value) {
 
 } // namespace kiv::test
 
-namespace kiv::test {
-
-MotionTest::MotionTest() {
-    setNow(start);
-    liveAcList.clear();
-    coupledCallsignList.clear();
-    landingFlag = false;
-    mainUserBlock = {};
-    takeEventTexts();
-    box_.markLog();
-}
-
-MotionTest::~MotionTest() {
-    liveAcList.clear();
-    takeEventTexts();
-}
-
-std::size_t MotionTest::logCount(std::string_view text) const {
-    std::size_t count = 0;
-    for (const std::string& line : box_.logLinesSinceMark())
-        if (line.find(text) != std::string::npos) ++count;
-    return count;
-}
-
-} // namespace kiv::test

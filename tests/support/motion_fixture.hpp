@@ -77,25 +77,3 @@ private:
 
 } // namespace kiv::test
 
-#include "support/program_sandbox.hpp"
-
-#include <gtest/gtest.h>
-
-namespace kiv::test {
-
-// A program sandbox with its log, the tick counter at 100000, no live aircraft and no
-// queued events; the motion's parameters at their defaults.
-class MotionTest : public ::testing::Test {
-protected:
-    MotionTest();
-    ~MotionTest() override;
-
-    static constexpr std::int32_t start = 100000;
-    // Log lines since the start of the test that contain the text.
-    std::size_t logCount(std::string_view text) const;
-
-    ProgramSandbox box_;
-    LatLon home_{50.0379, 8.5622};
-};
-
-} // namespace kiv::test

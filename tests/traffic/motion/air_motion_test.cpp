@@ -1,6 +1,6 @@
 #include "traffic/motion/motion_driver.hpp"
 
-#include "support/motion_fixture.hpp"
+#include "traffic/motion/motion_test.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 

@@ -1,7 +1,7 @@
 #include "traffic/motion/motion_driver.hpp"
 
 #include "core/parameters/parameter_table.hpp"
-#include "support/motion_fixture.hpp"
+#include "traffic/motion/motion_test.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 
 #include <cmath>
