@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <fmt/format.h>
@@ -280,6 +281,85 @@ TEST_F(WholeFlightTest, AnArrivalFlaresTouchesDownRollsOutTurnsOffAndParks) {
             ASSERT_NEAR(seen_[i].altitude_ft, 364 + 9, 0.5) << seen_[i].tick;
         }
     EXPECT_GT(onGround, 1000u);
+    expectHeadingContinuous(1.0);
+    expectStepsWithinSpeed(1.6);
+}
+
+// A departure: parked on a stand facing north, pushed back with the nose turning to the
+// east, engines started, a taxi east, a left turn onto a runway heading north, the take-off
+// run, rotation and climb-out.
+constexpr LatLon departureStand{50.31, 8.57};
+
+std::vector<Point> departure() {
+    std::vector<Point> points;
+    for (int t = 0; t <= 20; t += 5) points.push_back({t, departureStand, 0, 0, 0});
+    points.push_back({25, offsetPos(departureStand, 180, 10), 0, 3, 0});
+    points.push_back({28, offsetPos(departureStand, 180, 25), 0, 3, 10});
+    points.push_back({31, offsetPos(departureStand, 180, 40), 0, 3, 20});
+    const LatLon pushedTo = offsetPos(departureStand, 180, 55);
+    points.push_back({40, pushedTo, 0, 0, 90});
+    points.push_back({45, pushedTo, 0, 0, 90});
+    LatLon at = offsetPos(pushedTo, 90, 120);
+    int t = 60;
+    for (int i = 0; i < 6; ++i, t += 5) {
+        points.push_back({t, at, 0, 15, 90});
+        at = offsetPos(at, 90, 15 * 1852.0 / 3600 * 5);
+    }
+    for (int i = 0; i < 3; ++i, t += 5) {
+        points.push_back({t, at, 0, 15, 0});
+        at = offsetPos(at, 0, 15 * 1852.0 / 3600 * 5);
+    }
+    for (double speed = 45; speed <= 150; speed += 21, t += 4) {
+        points.push_back({t, at, 0, speed, 0});
+        at = offsetPos(at, 0, (speed + 10) * 1852.0 / 3600 * 4);
+    }
+    double altitude = 364 + 150;
+    for (int i = 0; i < 24; ++i, t += 5) {
+        points.push_back({t, at, altitude, 160, 0});
+        at = offsetPos(at, 0, 160 * 1852.0 / 3600 * 5);
+        altitude += 150;
+    }
+    return points;
+}
+
+TEST_F(WholeFlightTest, ADepartureLeavesItsStandWithAPushbackTaxisAndTakesOff) {
+    const std::vector<Point> points = departure();
+    airport_.emplace(offsetPos(departureStand, 0, 1000), 364);
+    const std::int32_t stand = airport_->addStand("E4", departureStand, 0, 22);
+    // Created on the ground as a taxiing aircraft at its final stop (the airport side's
+    // stand search is not built yet), it claims the stand it stands on and parks there.
+    bool parked = false;
+    beforePass_ = [&] {
+        const LiveAircraft* ac = gf_findLiveByHexid(hexid_);
+        parked |= ac && ac->motionState == MotionState::parked && ac->standId == stand;
+    };
+    fly(points, points.back().at_s * 100 + 3000);
+    ASSERT_TRUE(parked);
+    const LiveAircraft* ac = gf_findLiveByHexid(hexid_);
+    ASSERT_TRUE(ac);
+    EXPECT_EQ(ac->motionState, MotionState::airborne);
+    EXPECT_FALSE(ac->onGround);
+    EXPECT_FALSE(airport_->occupied(stand));
+
+    // Pushed back: it went south of the stand with its nose still north, never turned round.
+    double southmost = 0;
+    for (const Seen& s : seen_) {
+        const double south = gf_distanceNm(departureStand, {s.lat, s.lon}) * 1852;
+        if (s.lat < departureStand.lat && std::abs(gf_angleDiff(0, s.heading)) < 0.01) southmost = std::max(southmost, south);
+    }
+    EXPECT_GT(southmost, 30);
+
+    const auto events = eventNames();
+    const std::size_t taxiLights = indexOf(events, "TAXI_LIGHTS_SET 1");
+    const std::size_t engines = indexOf(events, "ENGINE_AUTO_START 0", taxiLights);
+    const std::size_t landingLights = indexOf(events, "LANDING_LIGHTS_SET 1", engines);
+    const std::size_t gearUp = indexOf(events, "GEAR_SET 0", landingLights);
+    ASSERT_NE(taxiLights, std::string::npos);
+    ASSERT_NE(engines, std::string::npos);
+    ASSERT_NE(landingLights, std::string::npos);
+    EXPECT_NE(gearUp, std::string::npos);
+    EXPECT_NE(indexOf(events, "THROTTLE_SET 16383", engines), std::string::npos);
+
     expectHeadingContinuous(1.0);
     expectStepsWithinSpeed(1.6);
 }
