@@ -13,12 +13,9 @@ namespace {
 
 using test::airSample;
 using test::groundSample;
+using test::hasEvent;
 using test::offsetPos;
 using test::placedAircraft;
-
-bool hasEvent(const std::vector<std::string>& events, const std::string& event) {
-    return std::find(events.begin(), events.end(), event) != events.end();
-}
 
 class LandingTest : public test::MotionTest {
 protected:

@@ -6,9 +6,17 @@
 #include "support/program_sandbox.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kiv::test {
+
+inline bool hasEvent(const std::vector<std::string>& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
 
 class MotionTest : public ::testing::Test {
 protected:
