@@ -10,6 +10,7 @@
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/traffic_intake.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/motion/motion_driver.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_notice.hpp"
@@ -152,6 +153,7 @@ void gf_updateAI() {
         gf_SimCommands();
         lf_checkSimAnswers();
         lf_updateAllLiveAc();
+        landingFlag = gf_anyLiveAircraftFlaring(liveAcList);
         lf_eraseMarkedStatics();
         releaseQueues(tick);
         lf_handleUdpMessages();

@@ -182,7 +182,7 @@ void setStartState(LiveAircraft& aircraft) {
     aircraft.trueAirspeed = front.airspeed;
     aircraft.pitch = startPitch(front);
     aircraft.heading = startHeading(aircraft);
-    aircraft.headingStep = front.airborne ? 0 : aircraft.heading;
+    aircraft.headingStep = 0; // a new aircraft does not turn until its first motion step
 }
 
 void queueSpoilers(const LiveAircraft& aircraft, std::uint32_t value) {

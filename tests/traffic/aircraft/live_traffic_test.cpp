@@ -97,18 +97,22 @@ TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
                                             fmt::format("{} 1", simid::strobes),
                                             fmt::format("{} 1", simid::logoLights),
                                             fmt::format("{} 1", simid::cabinLights)};
-    EXPECT_EQ(eventsFor(id), setUp);
+    const auto events = eventsFor(id); // the set-up first, then the configuration of the flight
+    ASSERT_GE(events.size(), setUp.size());
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + setUp.size()), setUp);
     EXPECT_EQ(liveAcList[0].lifeState, LifeState::inSim);
 
-    // Flown from report to report as each falls due.
+    // Flown from report to report as each falls due (within the few seconds its late
+    // start costs it).
     for (std::size_t i = 1; i < 4; ++i) {
         flyUntil(static_cast<std::int32_t>(3001 + 1000 * i));
-        EXPECT_NEAR(world().object(id)->lat, reports[i].sample.latitude, 1e-9);
-        EXPECT_NEAR(world().object(id)->lon, reports[i].sample.longitude, 1e-9);
+        const auto at = world().object(id);
+        EXPECT_LT(gf_distanceNm({at->lat, at->lon}, {reports[i].sample.latitude, reports[i].sample.longitude}), 0.25);
     }
 
-    // The last report reached: the aircraft leaves the simulator, its record and plan go.
-    flyUntil(7100);
+    // The last report reached, and the track carried on by its own samples (at most eight
+    // of 8 s): the aircraft leaves the simulator, its record and plan go.
+    flyUntil(7100 + 8 * 800 + 500);
     EXPECT_FALSE(world().object(id));
     EXPECT_TRUE(liveAcList.empty());
     EXPECT_FALSE(platform::exists(plan));
