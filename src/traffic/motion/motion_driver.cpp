@@ -11,13 +11,13 @@ void nextPosMain(LiveAircraft& aircraft) {
         gf_removeAc(aircraft);
         return;
     }
+    const PositionSample& reached = aircraft.samples.front();
+    aircraft.latitude = reached.latitude;
+    aircraft.longitude = reached.longitude;
+    aircraft.altitude = reached.altitude;
+    aircraft.groundSpeed = reached.groundSpeed;
+    aircraft.verticalSpeedFpm = reached.verticalRate;
     aircraft.samples.pop_front();
-    const PositionSample& next = aircraft.samples.front();
-    aircraft.latitude = next.latitude;
-    aircraft.longitude = next.longitude;
-    aircraft.altitude = next.altitude;
-    aircraft.groundSpeed = next.groundSpeed;
-    aircraft.verticalSpeedFpm = next.verticalRate;
 }
 
 void moveOneTick(LiveAircraft&) {}
