@@ -84,13 +84,16 @@ ParkPosOption* optionOfStaticHere(ParkPosition& stand, const std::vector<ParkPos
 
 enum class Verdict { take, passOver, exclude };
 
-Verdict judge(const ParkPosOption& option) {
+Verdict judge(const ParkPosOption& option, const std::vector<ParkCandidate>& sweep) {
     const auto sameRegistration = [&option](const std::string& r) { return present(option.registration, r); };
     const auto namesFlight = [&option](const std::string& c) {
         return present(option.callsign, c) || present(option.coupledCallsign, c);
     };
-    if (!option.registration.empty() && std::any_of(parkCandidates.begin(), parkCandidates.end(),
-                                                     [&](const ParkCandidate& c) { return sameRegistration(c.registration); }))
+    // One airframe stands on one stand only, also within one sweep.
+    const auto registrationTaken = [&](const std::vector<ParkCandidate>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const ParkCandidate& c) { return sameRegistration(c.registration); });
+    };
+    if (!option.registration.empty() && (registrationTaken(parkCandidates) || registrationTaken(sweep)))
         return Verdict::exclude;
     if (seenLive(option.callsign)) return Verdict::exclude;
     if (seenLive(option.coupledCallsign)) return Verdict::passOver;
@@ -135,7 +138,7 @@ void searchStand(ParkPosition& stand, DaySlot now, std::int32_t kind, std::int32
             chosen = options.front();
         }
     }
-    const Verdict verdict = judge(*chosen);
+    const Verdict verdict = judge(*chosen, sweep);
     if (verdict == Verdict::exclude) chosen->seq = 0;
     if (verdict != Verdict::take) return;
     sweep.push_back({0, 1, stand.standId, offset, chosen->airline, chosen->type, chosen->callsign,
