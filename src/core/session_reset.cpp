@@ -6,6 +6,7 @@
 #include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/parking_lists.hpp"
 #include "airfields/parking/stand_learning.hpp"
+#include "airfields/parking/user_collisions.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
@@ -34,6 +35,7 @@ void gf_resetSessionState() {
     staticRemovals.clear();
     liveStayers.clear();
     softLearnSlots.clear();
+    gf_resetUserCollisionCheck();
     parkPositions.clear();
     gf_publishStands();
     apfInfo = ApfInfo{};

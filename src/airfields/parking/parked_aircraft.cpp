@@ -33,6 +33,20 @@ void showAverage(std::atomic<float>& shown, std::int64_t sum, int count) {
     if (shown.exchange(value) != value) gf_requestRedraw(statisticsBand);
 }
 
+// How many aircraft of the list count as parked, and their parked half-hours added up.
+template <typename List, typename Counted>
+std::pair<int, std::int64_t> countParked(const List& list, Counted counted) {
+    int count = 0;
+    std::int64_t sum = 0;
+    const DaySlot now = gf_nowDaySlot();
+    for (const auto& aircraft : list)
+        if (counted(aircraft)) {
+            ++count;
+            sum += gf_observationAge(now, aircraft.daySlot);
+        }
+    return {count, sum};
+}
+
 std::int64_t secondsParked(const LiveAircraft& a) { return (gf_nowFileTime() - a.parkedAt) / fileTimePerSecond; }
 
 // The hexids of the parked live aircraft, parked longest first.
@@ -51,27 +65,13 @@ std::vector<std::uint32_t> longestParked() {
 std::int32_t gf_parkedHalfHours(DaySlot since, DaySlot now) { return gf_observationAge(now, since); }
 
 int gf_countParkedLive(bool update) {
-    int count = 0;
-    std::int64_t sum = 0;
-    const DaySlot now = gf_nowDaySlot();
-    for (const LiveAircraft& a : liveAcList)
-        if (parkedLive(a)) {
-            ++count;
-            sum += gf_parkedHalfHours(a.daySlot, now);
-        }
+    const auto [count, sum] = countParked(liveAcList, parkedLive);
     if (update) showAverage(mainWindow.avgFitLive, sum, count);
     return count;
 }
 
 int gf_countParkedStatics(bool update) {
-    int count = 0;
-    std::int64_t sum = 0;
-    const DaySlot now = gf_nowDaySlot();
-    for (const StaticAircraft& s : staticAcList)
-        if (countedStatic(s)) {
-            ++count;
-            sum += gf_parkedHalfHours(s.daySlot, now);
-        }
+    const auto [count, sum] = countParked(staticAcList, countedStatic);
     if (update && !WEEK.current) showAverage(mainWindow.avgFitStatic, sum, count);
     return count;
 }
