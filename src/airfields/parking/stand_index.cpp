@@ -14,6 +14,7 @@ constexpr double latCell_deg = 0.001; // about 110 m
 constexpr double degreesPerNm = 1.0 / 60.0;
 
 std::mutex snapshotMutex;
+std::uint64_t publications = 0; // under snapshotMutex
 std::shared_ptr<const StandSnapshot> published = std::make_shared<const StandSnapshot>();
 
 std::int64_t cellOf(double value, double cell) { return static_cast<std::int64_t>(std::floor(value / cell)); }
@@ -67,6 +68,7 @@ void gf_publishStands() {
     }
     snapshot->grid = StandGrid(snapshot->positions);
     const std::lock_guard lock(snapshotMutex);
+    snapshot->generation = ++publications;
     published = std::move(snapshot);
 }
 

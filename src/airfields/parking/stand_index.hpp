@@ -34,6 +34,7 @@ private:
 };
 
 struct StandSnapshot {
+    std::uint64_t generation = 0; // counts the publications
     std::vector<std::string> names;
     std::vector<LatLon> positions;
     StandGrid grid;

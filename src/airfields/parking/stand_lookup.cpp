@@ -13,7 +13,7 @@ namespace kiv {
 namespace {
 
 struct NearestCache {
-    const StandSnapshot* stands = nullptr;
+    std::uint64_t generation = 0;
     LatLon position;
     std::string name;
 };
@@ -35,7 +35,7 @@ bool isRotorcraft(const AircraftIdentity& identity) { return identity.category =
 std::string gf_nearestStandName(LatLon position) {
     const std::shared_ptr<const StandSnapshot> stands = gf_standSnapshot();
     if (stands->names.empty()) return {};
-    if (nearestCache.stands == stands.get() && nearestCache.position.lat == position.lat &&
+    if (nearestCache.generation == stands->generation && nearestCache.position.lat == position.lat &&
         nearestCache.position.lon == position.lon)
         return nearestCache.name;
     const std::string* nearest = nullptr;
@@ -47,7 +47,7 @@ std::string gf_nearestStandName(LatLon position) {
             nearestDistance = distance;
         }
     }
-    nearestCache = {stands.get(), position, nearest ? *nearest : std::string()};
+    nearestCache = {stands->generation, position, nearest ? *nearest : std::string()};
     return nearestCache.name;
 }
 
