@@ -1,6 +1,8 @@
 #include "core/final_exit.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
@@ -73,6 +75,8 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     }
     gf_stopSimConnectThread();
     gf_removeFlightPlanFolder();
+    // What was learned at the park airport is saved once the main loop has stopped.
+    if (!gf_parkAirportSnapshot().icao.empty() && gf_waitForStartUpWorkerEnd(workerEndLimit)) gf_resetParkedAircraft();
     if (!isRestart(code)) {
         settleSettingsForFinalExit();
         return true;

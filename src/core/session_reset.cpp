@@ -3,8 +3,13 @@
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
+#include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/stand_learning.hpp"
+#include "airfields/parking/user_collisions.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/stand_index.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
@@ -24,7 +29,15 @@ void gf_resetSessionState() {
     if ((mainWindow.parkedStaticCount.exchange(0) != 0) || parkedShown) gf_requestRedraw(statisticsBand);
     parkingRunning.exchange(false);
     gf_requestRedraw(controlsBand);
+    gf_resetParkAirportChoice();
+    parkCandidates.clear();
+    keptStatics.clear();
+    staticRemovals.clear();
+    liveStayers.clear();
+    softLearnSlots.clear();
+    gf_resetUserCollisionCheck();
     parkPositions.clear();
+    gf_publishStands();
     apfInfo = ApfInfo{};
     apfInfo.altitude = -1;
     standUpdateCount = 0;

@@ -2,6 +2,7 @@
 
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_scan.hpp"
+#include "airfields/parking/park_airport_list.hpp"
 #include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
@@ -239,7 +240,7 @@ void lf_startUpSKVN() {
             return;
         }
         gf_createFlightPlanFolder();
-        skipStep("reading the park airports");
+        lf_readMyParkAirports();
         enable(rereadButton);
         lf_applyStoredDestination();
         gf_applyTopmost(ALWAYS_ON_TOP.current);

@@ -1,5 +1,6 @@
 #include "ui/time_shift.hpp"
 
+#include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exit_request.hpp"
 #include "core/log.hpp"
@@ -76,7 +77,8 @@ void gf_setTimeShift(int minutes, bool quiet) {
     reevaluateRequested.exchange(true);
 }
 
-void gf_setDestination(const std::string& icao, const LatLon& /*position*/) {
+void gf_setDestination(const std::string& icao, const LatLon& position) {
+    gf_putParkAirportFirst(icao, position);
     lf_storeStringParameter(DESTINATION, icao);
     showStringValue(DESTINATION);
     gf_showStatus(fmt::format("New destination: {}", icao), true);

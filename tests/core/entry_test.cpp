@@ -90,7 +90,7 @@ TEST_F(ProgramTest, AFirstRunStartsUpAndEndsOnATermSignal) {
     EXPECT_FALSE(logHasLine("===> Program Version file not found?"));
     EXPECT_TRUE(logHasLine("2 airports read from \"input\\airports_p3d.xml\""));
     EXPECT_TRUE(logHasLine("Warning: Scan has not found any add-on airports"));
-    EXPECT_TRUE(logHasLine("start-up: reading the park airports is not available yet, skipped"));
+    EXPECT_TRUE(logHasLine("airports\\my_park_airports.txt not found"));
     // The first run scans the user's AI aircraft into the livery list and loads it.
     EXPECT_TRUE(logHasLine("2 liveries in output\\LiveriesScanned.xml"));
     EXPECT_TRUE(logHasLine("2 liveries read from output\\LiveriesScanned.xml"));

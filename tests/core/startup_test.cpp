@@ -112,7 +112,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
           std::string("++++++++++++++++++++++++ airports scan automatic  starts +++++++++++++++++++++++++++++"),
           std::string("Warning: Scan has not found any add-on airports"),
           std::string("-------------------------- airports scan ends    ----------------------------"),
-          skipped("reading the park airports"),
+          std::string("airports\\my_park_airports.txt not found"),
           std::string("New destination: EDFE"),
           skipped("the session with the simulator and RealTraffic")}) {
         SCOPED_TRACE(line);

@@ -7,12 +7,14 @@
 //
 //   make-demo-airport SERVER_FOLDER PROGRAM_FOLDER [MACHINE_FOLDER]
 
+#include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/airportfiles/apf_writer.hpp"
 #include "core/xml_helpers.hpp"
 #include "support/airport_files.hpp"
 #include "support/bgl_builder.hpp"
 #include "support/sandbox.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -124,6 +126,11 @@ int main(int argc, char** argv) {
         ApfRecord learned = stock;
         addOccupations(learned.stands);
         writeApf(learned, kiv::apfModeLearned, program / "airports" / "learned" / "stock" / "EDDF.xml");
+        // The first start scans the demo scenery into airports\my_thirdparty, whose file has no
+        // known publisher: its learned file lies where the program looks for that one.
+        std::string scanned = kiv::gf_learnedApfPath("airports\\my_thirdparty\\EDDF.xml", "unknown");
+        std::replace(scanned.begin(), scanned.end(), '\\', '/');
+        writeApf(learned, kiv::apfModeLearned, program / scanned);
         if (argc == 4) writeAddonScenery(stock.stands, argv[3]);
     } catch (const std::exception& e) {
         std::cerr << "make-demo-airport: " << e.what() << '\n';

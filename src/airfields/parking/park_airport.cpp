@@ -1,8 +1,5 @@
 #include "airfields/parking/park_airport.hpp"
 
-#include "airfields/parking/park_position.hpp"
-#include "airfields/parking/parking_state.hpp"
-
 namespace kiv {
 
 std::mutex parkAirportMutex;
@@ -29,21 +26,6 @@ void gf_setParkAirportElevation(double elevationFt)
 {
     const std::lock_guard lock(parkAirportMutex);
     parkAirportElevation = elevationFt;
-}
-
-std::string gf_nearestStandName(LatLon position)
-{
-    if (!parkingActive || gf_parkAirportSnapshot().icao.empty()) return {};
-    const ParkPosition* nearest = nullptr;
-    double nearestDistance = nearestStandRange_nm;
-    for (const ParkPosition& stand : parkPositions) {
-        const double distance = gf_distanceNm(position, stand.position());
-        if (distance <= nearestDistance) {
-            nearest = &stand;
-            nearestDistance = distance;
-        }
-    }
-    return nearest ? nearest->name : std::string();
 }
 
 } // namespace kiv

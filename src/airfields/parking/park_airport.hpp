@@ -35,9 +35,10 @@ void gf_setParkAirportElevation(double elevationFt);
 
 // The name of the park airport's stand nearest to the position within 55 m, while the
 // user aircraft is on the ground (the caller's test); empty when there is none or no park
-// airport's stands are loaded. Called on the main loop only (the stands belong to it).
+// airport's stands are loaded. Safe on any thread: it reads the stands the main loop
+// published (stand_index.hpp), and remembers its last answer per thread.
 std::string gf_nearestStandName(LatLon position);
 
-inline constexpr double nearestStandRange_nm = 0.0297; // 55 m
+inline constexpr double nearestStandRange_nm = 0.029697624190064796; // 55 m
 
 } // namespace kiv

@@ -6,6 +6,7 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/stand_index.hpp"
 #include "core/downloader.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
@@ -53,6 +54,7 @@ void showLoaded(const std::string& path, const ApfInfo& info, QualityFactor qf) 
     mainWindow.standCount = count;
     gf_requestRedraw(statisticsBand);
     numberStands();
+    gf_publishStands();
     gf_log(fmt::format("Airport file read from \"{}\" for {}", apfHandmade ? info.learnedPath : path,
                        info.airport_name));
     {

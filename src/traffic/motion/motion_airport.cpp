@@ -1,21 +1,26 @@
 #include "traffic/motion/motion_airport.hpp"
 
+#include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/stand_conflicts.hpp"
+#include "airfields/parking/stand_lookup.hpp"
+#include "traffic/motion/stand_arrival.hpp"
+
 namespace kiv {
 
 namespace {
 
-bool lf_noParking() { return false; }
-void lf_noClaim(LiveAircraft&, bool) {}
-void lf_noArrival(LiveAircraft&) {}
-void lf_noSoftLearning(LiveAircraft&, bool) {}
-std::optional<double> lf_noStandRadius(std::int32_t) { return std::nullopt; }
-std::string lf_noStandName(std::int32_t) { return {}; }
+bool lf_parkingActive() { return parkingActive.load(); }
+
+std::optional<double> lf_standRadius(std::int32_t standId) {
+    if (const ParkPosition* stand = gf_findStandById(standId)) return stand->radius;
+    return std::nullopt;
+}
 
 } // namespace
 
 MotionAirportCalls gf_defaultMotionAirportCalls() {
-    return {&gf_parkAirportView, &lf_noParking,     &lf_noClaim,    &lf_noArrival,
-            &lf_noSoftLearning,  &lf_noStandRadius, &lf_noStandName};
+    return {&gf_parkAirportView, &lf_parkingActive, &gf_claimStandForLiveAc, &arriveAtStand,
+            &learnSoftParkPos,   &lf_standRadius,   &gf_standName};
 }
 
 MotionAirportCalls motionAirportCalls = gf_defaultMotionAirportCalls();

@@ -3,6 +3,7 @@
 #include "aircraftdata/aircraft_category.hpp"
 #include "aircraftdata/dbase.hpp"
 #include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_list.hpp"
 #include "core/exceptions.hpp"
 #include "core/exit_request.hpp"
 #include "core/geodesy.hpp"
@@ -151,15 +152,22 @@ void lf_onUserModel(const std::byte* data, std::size_t size) {
     }
 }
 
-// Reserves the stand the user aircraft stands at, at the current park airport.
+// The stand the user aircraft stands at becomes the reserved stand of the park airport's
+// entry in the park-airport list, and the list file follows. The file is written outside
+// the park-airport lock, which the window's painting takes.
 void lf_updateUserStand() {
     const UserAircraftBlock block = gf_simUserAircraft();
     if (!userOnGroundKnown || block.groundSpeed > 2.0) return;
     const std::string stand = gf_nearestStandName(positionOf(block));
     if (stand.empty()) return;
-    const std::lock_guard lock(parkAirportMutex);
-    if (parkAirportIcao.empty() || reservedStand == stand) return;
-    reservedStand = stand;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (parkAirportIcao.empty() || parkAirports.empty() || parkAirports.front().icao != parkAirportIcao ||
+            parkAirports.front().stand == stand)
+            return;
+        parkAirports.front().stand = stand;
+    }
+    gf_writeParkAirportEntry();
 }
 
 } // namespace

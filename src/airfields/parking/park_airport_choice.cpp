@@ -1,0 +1,372 @@
+#include "airfields/parking/park_airport_choice.hpp"
+
+#include "airfields/airportfiles/apf_info.hpp"
+#include "airfields/airportfiles/apf_locations.hpp"
+#include "airfields/airportfiles/learned_save.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_list.hpp"
+#include "airfields/parking/park_apf_loading.hpp"
+#include "airfields/parking/parking_calculation.hpp"
+#include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/stand_index.hpp"
+#include "airfields/parking/stand_lookup.hpp"
+#include "core/log.hpp"
+#include "core/main_loop_state.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "core/startup.hpp"
+#include "core/time_of_week.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
+#include "ui/commands.hpp"
+#include "ui/control_values.hpp"
+#include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace kiv {
+
+AirportInfo currentParkAirport;
+bool deferredParkStart = false;
+bool softLearningAllowed = true;
+
+namespace {
+
+constexpr std::int32_t softLearningQuality = 45;
+constexpr std::size_t softLearningStands = 20;
+
+LatLon lastListPosition;
+
+double userHeightAboveGround() { return gf_simUserAircraft().altitudeAboveGround; }
+
+// Orders the list by distance to the user, unless a destination holds its head.
+void updateListDistances(const LatLon& user) {
+    const std::lock_guard lock(parkAirportMutex);
+    if (parkAirports.empty()) return;
+    if (user.lat == lastListPosition.lat && user.lon == lastListPosition.lon) {
+        parkAirports.front().distance = gf_distanceNm(user, parkAirports.front().position);
+        return;
+    }
+    lastListPosition = user;
+    if (!DESTINATION.currentValue().empty()) return;
+    for (ParkAirport& entry : parkAirports) entry.distance = gf_distanceNm(user, entry.position);
+    parkAirports.sort([](const ParkAirport& a, const ParkAirport& b) { return a.distance < b.distance; });
+}
+
+std::optional<ParkAirport> firstListEntry() {
+    const std::lock_guard lock(parkAirportMutex);
+    if (parkAirports.empty()) return std::nullopt;
+    return parkAirports.front();
+}
+
+// Loading done (or failed): calculate, or show the error and leave.
+void finishStart(const std::string& error) {
+    if (error.empty()) {
+        lf_calculateStaticParking();
+    } else {
+        gf_showStatus(error, true);
+        lf_leaveParkAirport();
+    }
+    gf_enableControl(DESTINATION, true);
+}
+
+void decideSoftLearning(QualityFactor qf) {
+    const auto qualityReal = static_cast<std::int32_t>(static_cast<std::uint32_t>(qf & 0xFFFFFFFFu));
+    if (qualityReal >= softLearningQuality && parkPositions.size() >= softLearningStands) {
+        softLearningAllowed = false;
+        if (LEARN_SOFT.current) {
+            LEARN_SOFT.current = false;
+            setCheck(LEARN_SOFT, false);
+            gf_enableControl(LEARN_SOFT, false);
+            parametersChanged = true;
+        }
+    } else {
+        softLearningAllowed = true;
+        gf_enableControl(LEARN_SOFT, true);
+    }
+}
+
+// The user's stand at a newly loaded airport becomes its entry's reserved stand; an
+// airport not at the head of the list is put there, keeping a stand it had further down.
+void adoptUserStand() {
+    if (!userOnGroundKnown) return;
+    const std::string name = userOnGround ? gf_nearestStandName(gf_userAircraftPosition().position) : std::string();
+    bool write = false;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (!parkAirports.empty() && parkAirports.front().icao == currentParkAirport.code) {
+            if (!name.empty() && name != parkAirports.front().stand) {
+                parkAirports.front().stand = name;
+                write = true;
+            }
+        } else {
+            const auto listed = std::find_if(parkAirports.begin(), parkAirports.end(), [](const ParkAirport& entry) {
+                return entry.icao == currentParkAirport.code;
+            });
+            if (listed != parkAirports.end()) {
+                parkAirports.splice(parkAirports.begin(), parkAirports, listed);
+                if (!name.empty()) parkAirports.front().stand = name;
+            } else {
+                parkAirports.push_front({currentParkAirport.code, name, currentParkAirport.position(), 0});
+            }
+            write = true;
+        }
+    }
+    if (write) gf_writeParkAirportEntry();
+}
+
+void takeReservedStand() {
+    std::string listedStand;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (!parkAirports.empty() && parkAirports.front().icao == currentParkAirport.code)
+            listedStand = parkAirports.front().stand;
+    }
+    const bool found = !listedStand.empty() && gf_findStandByName(listedStand) != nullptr;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reservedStand = found ? listedStand : std::string();
+    }
+    if (!listedStand.empty()) {
+        mainWindow.reservedStandFound = found;
+        gf_requestRedraw(statisticsBand);
+    }
+}
+
+void showApfLoaded(bool loaded) {
+    mainWindow.apfLoaded = loaded;
+    {
+        const std::lock_guard lock(mainWindow.textMutex);
+        mainWindow.apfAirportName = apfInfo.airport_name;
+    }
+    gf_requestRedraw(statisticsBand);
+}
+
+void checkForUpdates(bool immediate) {
+    if (parkingRunning && parkCandidates.empty()) {
+        gf_unlockParkingControls();
+        gf_clearStatus();
+        gf_endOfPlacing();
+    }
+    if (deferredParkStart) {
+        gf_clearStatus();
+        deferredParkStart = false;
+        finishStart(lf_readParkedFile());
+        return;
+    }
+    const LatLon user = gf_userAircraftPosition().position;
+    if (!gf_isPositionSet(user)) return;
+    updateListDistances(user);
+    if (!currentParkAirport.code.empty())
+        lf_checkParkAirportInSight(user);
+    else
+        lf_chooseParkAirport(user, immediate);
+}
+
+} // namespace
+
+void gf_checkForParkAirportUpdates(bool immediate) {
+    try {
+        checkForUpdates(immediate);
+    } catch (const std::exception& e) {
+        gf_logMarked(fmt::format("{}: {}", "gf_checkForParkAirportUpdates", e.what()));
+        throw;
+    }
+}
+
+void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
+    if (userOnGround) {
+        const std::optional<AirportInfo> airport = gf_findClosestAirport(userPosition);
+        if (!airport) {
+            gf_showStatus("User aircraft on the ground, no airport in sight", true);
+            return;
+        }
+        if (!gf_isApfAvailable(airport->code)) {
+            gf_showStatus(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
+            return;
+        }
+        gf_log(fmt::format("User aircraft on the ground at {}", airport->code));
+        lf_setParkAirport(airport->code);
+        lf_startParkAirport(immediate);
+        return;
+    }
+    gf_enableControl(DESTINATION, true);
+    const std::optional<ParkAirport> first = firstListEntry();
+    if (!first) return;
+    const double distance = gf_distanceNm(userPosition, first->position);
+    if (distance <= AIRPORT_RANGE.current && userHeightAboveGround() <= AIRPORT_HEIGHT.current &&
+        lf_setParkAirport(first->icao)) {
+        gf_showStatus(fmt::format("{} in sight at {:.1F} nm", first->icao, distance), true);
+        deferredParkStart = true;
+        lf_beginParkingCalculation();
+    }
+}
+
+void lf_checkParkAirportInSight(const LatLon& userPosition) {
+    if (userOnGround) return;
+    const double d0 = gf_distanceNm(userPosition, currentParkAirport.position());
+    if (d0 <= AIRPORT_RANGE.current && userHeightAboveGround() <= AIRPORT_HEIGHT.current) {
+        const std::optional<ParkAirport> first = firstListEntry();
+        if (!first || first->icao == currentParkAirport.code || first->distance > AIRPORT_RANGE.current ||
+            d0 < first->distance)
+            return;
+        gf_log(fmt::format("\n{} {} is in sight ({:.1F} nm), parked aircraft at {} will be removed first",
+                           gf_logClockText(), first->icao, first->distance, currentParkAirport.displayName()));
+    } else {
+        gf_log(fmt::format("\n{} {} is out of sight ({:.1F} nm), parked aircraft will be removed", gf_logClockText(),
+                           currentParkAirport.displayName(), d0));
+    }
+    gf_resetParkedAircraft();
+}
+
+bool lf_setParkAirport(const std::string& icao) {
+    const std::optional<AirportInfo> airport = gf_findAirport(icao);
+    if (!airport) return false;
+    currentParkAirport = *airport;
+    gf_setParkAirport(airport->code, airport->position(), airport->alt);
+    gf_log(fmt::format("The park airport is {}", airport->displayName()));
+    return true;
+}
+
+void lf_beginParkingCalculation() {
+    gf_lockParkingControls();
+    trafficReader.collectSeen.exchange(true);
+}
+
+void lf_startParkAirport(bool immediate) {
+    if (!immediate) {
+        deferredParkStart = true;
+        lf_beginParkingCalculation();
+        return;
+    }
+    deferredParkStart = false;
+    finishStart(lf_readParkedFile());
+}
+
+std::string lf_readParkedFile() {
+    parkPositions.clear();
+    gf_publishStands();
+    const std::string& icao = currentParkAirport.code;
+    std::string error;
+    const std::string path = gf_findApf(icao);
+    if (path.empty()) {
+        error = fmt::format("{} {} not found", "lf_readParkedFile", icao);
+    } else if (path.find("unknown") != std::string::npos) {
+        error = fmt::format("{} {} has publisher:{}, {}", "lf_readParkedFile", icao, "unknown", path);
+    } else {
+        apfInfo = ApfInfo{};
+        QualityFactor qf = noQualityFactor;
+        error = gf_readApf(path, apfInfo, qf);
+        if (error.empty()) {
+            decideSoftLearning(qf);
+            adoptUserStand();
+            parkPositions.shrink_to_fit();
+            gf_publishStands();
+            takeReservedStand();
+        }
+    }
+    showApfLoaded(error.empty());
+    standUpdateCount = 0;
+    return error;
+}
+
+void lf_leaveParkAirport() {
+    if (gf_learnedFileNeedsSaving()) {
+        lf_saveLearnedAirportFile();
+        standUpdateCount = 0;
+    }
+    apfHandmade = false;
+    parkingActive.exchange(false);
+    rtTrafficWeek = 0;
+    gf_enableControl(flushStaticButton, false);
+    gf_enableControl(parking_percentage, false);
+    currentParkAirport = AirportInfo{};
+    gf_setParkAirport("", {}, 0);
+    {
+        const std::lock_guard lock(trafficReader.boxMutex);
+        trafficReader.parkElevation.reset();
+    }
+    if (mainWindow.updateCount.exchange(0) != 0) gf_requestRedraw(statisticsBand);
+    staticRemovals.clear();
+    parkCandidates.clear();
+    parkPositions.clear();
+    gf_publishStands();
+    showApfLoaded(false);
+    {
+        const std::lock_guard lock(mainWindow.textMutex);
+        mainWindow.apfPublisher.clear();
+    }
+    mainWindow.handmadeMark = false;
+    gf_requestRedraw(statisticsBand);
+}
+
+void gf_resetParkedAircraft() {
+    parkCandidates.clear();
+    gf_removeParkedAircraftOnLeaving();
+    lf_leaveParkAirport();
+    const std::int32_t userMaxLive = configuredMaxLive.load();
+    if (userMaxLive >= 0 && MAX_LIVE.current != userMaxLive) {
+        MAX_LIVE.current = userMaxLive;
+        showIntValue(MAX_LIVE);
+    }
+}
+
+bool gf_checkParkAirportsFile(bool adoptStand, std::string& message) {
+    if (!lf_readMyParkAirports()) return false;
+    std::string listedStand;
+    std::string oldStand;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (!parkAirports.empty() && parkAirports.front().icao == currentParkAirport.code)
+            listedStand = parkAirports.front().stand;
+        oldStand = reservedStand;
+    }
+    std::string userStand;
+    {
+        const std::lock_guard lock(mainWindow.textMutex);
+        userStand = mainWindow.userStand;
+    }
+    if (adoptStand && userOnGroundKnown && !parkingRunning && !currentParkAirport.code.empty() &&
+        userStand.empty() && !listedStand.empty() && listedStand != oldStand) {
+        message = fmt::format("reserved stand changed from \"{}\" to \"{}\"", oldStand, listedStand);
+        if (ParkPosition* old = oldStand.empty() ? nullptr : gf_findStandByName(oldStand)) old->reserved = false;
+        {
+            const std::lock_guard lock(parkAirportMutex);
+            reservedStand = listedStand;
+        }
+        gf_clearReservedStand();
+        if (ParkPosition* stand = gf_findStandByName(listedStand)) stand->reserved = true;
+        gf_requestRedraw(statisticsBand);
+    }
+    if (message.empty()) message = "park airports and stands are okay";
+    return true;
+}
+
+void gf_putParkAirportFirst(const std::string& icao, const LatLon& position) {
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        const auto listed = std::find_if(parkAirports.begin(), parkAirports.end(),
+                                         [&icao](const ParkAirport& entry) { return entry.icao == icao; });
+        if (listed != parkAirports.end()) {
+            parkAirports.splice(parkAirports.begin(), parkAirports, listed);
+            return;
+        }
+        parkAirports.push_front({icao, "", position, 0});
+    }
+    gf_writeParkAirportEntry();
+}
+
+void gf_resetParkAirportChoice() {
+    lastListPosition = {};
+    deferredParkStart = false;
+    softLearningAllowed = true;
+    currentParkAirport = AirportInfo{};
+    const std::lock_guard lock(parkAirportMutex);
+    parkAirports.clear();
+}
+
+} // namespace kiv

@@ -1,0 +1,49 @@
+#pragma once
+// Which airport is the park airport while the user flies: on the ground the nearest
+// airport with an airport file; in the air the first airport of the park-airport list once
+// the user aircraft is within AIRPORT_RANGE and below AIRPORT_HEIGHT. Loading its stands
+// starts the static parking; flying out of range or towards a nearer listed airport leaves
+// it, saving what was learned there. Main loop (and the exit once the main loop stopped),
+// except gf_putParkAirportFirst, which the window calls.
+
+#include "airfields/scenery/airport_table.hpp"
+#include "core/geodesy.hpp"
+
+#include <string>
+
+namespace kiv {
+
+// The park airport's row of the airport table (main loop); an empty code: none.
+extern AirportInfo currentParkAirport;
+// A park airport was chosen and is loaded at the next check.
+extern bool deferredParkStart;
+// Soft occupations may be learned at the park airport.
+extern bool softLearningAllowed;
+
+// The periodic check: once with immediate true before the main loop's first pass, then
+// every 16 simulator seconds.
+void gf_checkForParkAirportUpdates(bool immediate);
+
+void lf_chooseParkAirport(const LatLon& userPosition, bool immediate);
+void lf_checkParkAirportInSight(const LatLon& userPosition);
+// Makes that airport of the airport table the park airport; false when it is unknown.
+bool lf_setParkAirport(const std::string& icao);
+void lf_startParkAirport(bool immediate);
+// Locks the parking controls and lets the traffic reader collect the live callsigns.
+void lf_beginParkingCalculation();
+// Loads the park airport's stands; "" on success, else the text to show.
+std::string lf_readParkedFile();
+// Saves what was learned and forgets the park airport.
+void lf_leaveParkAirport();
+// Removes the aircraft parked or moving on the ground, then leaves the park airport.
+void gf_resetParkedAircraft();
+// Re-reads the park-airport list and adopts a changed reserved stand; false when the list
+// could not be read cleanly. `message` says what changed.
+bool gf_checkParkAirportsFile(bool adoptStand, std::string& message);
+// Puts the airport at the head of the park-airport list (a destination was set).
+void gf_putParkAirportFirst(const std::string& icao, const LatLon& position);
+
+// The user position of the last reordering of the list; reset by the run-time reset.
+void gf_resetParkAirportChoice();
+
+} // namespace kiv

@@ -1,0 +1,215 @@
+#include "airfields/parking/parking_calculation.hpp"
+
+#include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/stand_index.hpp"
+#include "airfields/parking/static_placing.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "support/live_traffic.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
+#include "ui/main_window.hpp"
+
+namespace kiv {
+namespace {
+
+// Stands 200 m apart (no neighbours), each with options of the given half-hours of `day`.
+void makeStands(int count) {
+    parkPositions.clear();
+    for (int i = 0; i < count; ++i) {
+        parkPositions.emplace_back("G" + std::to_string(i + 1), std::vector<ParkPosOption>{},
+                                   50.0 + i * 200 / 111120.0, 8.5, 0.0, 30, false, false, false);
+        parkPositions.back().standId = i + 1;
+    }
+    gf_publishStands();
+}
+
+void addOption(int stand, int day, std::initializer_list<int> slots, const std::string& callsign,
+               const std::string& registration, const std::string& coupled = "", int real = 1) {
+    HalfHourSet set;
+    for (const int s : slots) set.set(static_cast<std::size_t>(s));
+    std::vector<ParkPosOption>& options = parkPositions.at(static_cast<std::size_t>(stand - 1)).options;
+    options.push_back({"DLH", "A320", registration, callsign, coupled, set, static_cast<std::int32_t>(options.size() + 1),
+                       day, 0, real});
+}
+
+class ParkingCalculationTest : public test::ParkAirportTest {
+protected:
+    ParkingCalculationTest() {
+        test::installLiveTrafficData();
+        CUSTOM_PARKING_PERCENTAGE.current = -1;
+        CUSTOM_MAX_PARK.current = -1;
+        MAX_FIT.current = 4;
+        WEEK.current = false;
+        PARK_SOFT.current = false;
+        PARK_FAKE.current = false;
+        RT_PARKTRAFFIC_ONLY.current = false;
+    }
+    ~ParkingCalculationTest() override {
+        liveAcList.clear();
+        staticAcList.clear();
+        staticCreationQueue.clear();
+        parkCandidates.clear();
+        test::clearLiveTrafficData();
+    }
+};
+
+TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
+    struct Case {
+        int stands;
+        int percent;
+        int customMax;
+        std::int64_t wanted;
+        int shownPercent;
+    };
+    const Case cases[] = {{3, 40, -1, 1, 40}, {3, 50, -1, 2, 50}, {1, 0, -1, 1, 0},
+                          {100, 30, 5, 5, 5}, {100, 0, -1, 0, 0}, {0, 30, 5, 1, 0}};
+    for (const Case& c : cases) {
+        makeStands(c.stands);
+        parking_percentage.current = c.percent;
+        CUSTOM_MAX_PARK.current = c.customMax;
+        EXPECT_EQ(gf_wantedParkCount(), c.wanted) << c.stands << " " << c.percent;
+        EXPECT_EQ(mainWindow.maxParkPercent.load(), c.shownPercent) << c.stands << " " << c.percent;
+        EXPECT_EQ(mainWindow.maxParkCount.load(), c.wanted);
+    }
+}
+
+// The younger of two observations is the later one, also when the week wraps between them.
+TEST_F(ParkingCalculationTest, ObservationsAreAgedWithinTheWeek) {
+    struct Case {
+        DaySlot now;
+        DaySlot then;
+        std::int32_t age;
+    };
+    const Case cases[] = {{makeDaySlot(1, 2), makeDaySlot(7, 46), 4},   {makeDaySlot(3, 10), makeDaySlot(2, 10), 48},
+                          {makeDaySlot(1, 2), makeDaySlot(1, 2), 0},    {makeDaySlot(1, 2), makeDaySlot(3, 2), 240},
+                          {makeDaySlot(7, 10), makeDaySlot(1, 10), 288}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(gf_observationAge(c.now, c.then), c.age) << gf_daySlotText(c.then);
+        EXPECT_EQ(gf_parkedHalfHours(c.then, c.now), c.age);
+    }
+    EXPECT_EQ(gf_daySlotBefore(makeDaySlot(1, 2), 5), makeDaySlot(7, 45));
+    EXPECT_EQ(gf_daySlotBefore(makeDaySlot(1, 1), 3), makeDaySlot(7, 46));
+    EXPECT_EQ(gf_daySlotBefore(makeDaySlot(4, 20), 0), makeDaySlot(4, 20));
+    // Yesterday's observation is later than one of five days ago across the week's end.
+    const DaySlot now = makeDaySlot(2, 10);
+    EXPECT_LT(gf_observationAge(now, makeDaySlot(1, 10)), gf_observationAge(now, makeDaySlot(4, 10)));
+}
+
+TEST_F(ParkingCalculationTest, LearnedOptionsAreSweptBackUntilTheWantedCountIsTaken) {
+    makeStands(10);
+    parking_percentage.current = 50; // 5 wanted
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    const DaySlot earlier = gf_daySlotBefore(now, 1);
+    // Three stands are occupied now, four one half-hour earlier.
+    for (int stand = 1; stand <= 3; ++stand) addOption(stand, day, {slot}, "DLH" + std::to_string(stand), "D-AIA" + std::to_string(stand));
+    for (int stand = 4; stand <= 7; ++stand)
+        addOption(stand, static_cast<int>(daySlotDay(earlier)), {static_cast<int>(daySlotSlot(earlier))},
+                  "DLH" + std::to_string(stand), "D-AIA" + std::to_string(stand));
+    lf_searchRealThenSoft(now, 5, 0);
+    ASSERT_EQ(parkCandidates.size(), 5u);
+    EXPECT_EQ(std::count_if(parkCandidates.begin(), parkCandidates.end(), [](const ParkCandidate& c) { return c.offset == 0; }), 3);
+    EXPECT_EQ(realFit, 1);
+    EXPECT_EQ(softFit, -1);
+
+    // MAX_FIT 0: one sweep only.
+    parkCandidates.clear();
+    for (ParkPosition& stand : parkPositions) stand.taken = stand.blocked = false;
+    MAX_FIT.current = 0;
+    lf_searchRealThenSoft(now, 5, 0);
+    EXPECT_EQ(parkCandidates.size(), 3u);
+}
+
+TEST_F(ParkingCalculationTest, OptionsOfLiveFlightsAndRegistrationsInUseAreLeftOut) {
+    makeStands(3);
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot}, "DLH1", "D-AIAA");
+    addOption(2, day, {slot}, "DLH2", "D-AIAA"); // the same airframe once more
+    addOption(3, day, {slot}, "DLH3", "D-AIAC");
+    staticAcList.emplace_back(AircraftIdentity{}, 9, LatLon{}, 0, false);
+    staticAcList.back().identity.secondCallsign = "DLH3";
+    lf_searchRealThenSoft(now, 3, 0);
+    ASSERT_EQ(parkCandidates.size(), 1u);
+    EXPECT_EQ(parkCandidates[0].callsign, "DLH1");
+    EXPECT_EQ(parkPositions[1].options[0].seq, 0); // excluded for this calculation
+    EXPECT_EQ(parkPositions[2].options[0].seq, 0);
+}
+
+TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
+    struct Case {
+        std::string callsign;
+        std::string coupled;
+        bool stays;
+        std::string shown;
+    };
+    const Case cases[] = {{"ABC123_", "", true, "ABC123*"}, {"ABC123*", "", true, "ABC123*"},
+                          {"ABC123", "DEF456", false, "DEF456*"}, {"ABC123", "", false, "ABC123"},
+                          {"ABC123", "__", false, "*"}};
+    for (const Case& c : cases) {
+        ParkCandidate candidate;
+        candidate.callsign = c.callsign;
+        candidate.coupledCallsign = c.coupled;
+        candidate.stays = c.stays;
+        EXPECT_EQ(lf_staticCallsign(candidate), c.shown) << c.callsign;
+    }
+}
+
+TEST_F(ParkingCalculationTest, PlacingQueuesTheCreationAndTheSerialNeverGivesHexidZero) {
+    makeStands(2);
+    staticSerial = 9999;
+    parkCandidates.push_back({0, 1, 1, 3, "DLH", "A320", "", "", "D-AIZZ", true});
+    lf_parkStatic();
+    ASSERT_EQ(staticAcList.size(), 1u);
+    const StaticAircraft& parked = staticAcList[0];
+    EXPECT_EQ(parked.identity.hexid, 1u);
+    EXPECT_EQ(parked.identity.callsign, "DLH1*");
+    EXPECT_EQ(parked.lifeState, LifeState::creationQueued);
+    EXPECT_EQ(parked.daySlot, gf_daySlotBefore(gf_nowDaySlot(), 3));
+    ASSERT_EQ(staticCreationQueue.size(), 1u);
+    EXPECT_EQ(staticCreationQueue[0].hexid, 1u);
+    EXPECT_EQ(staticCreationQueue[0].initialPosition.Latitude, parkPositions[0].lat);
+    EXPECT_EQ(staticCreationQueue[0].initialPosition.OnGround, 1u);
+
+    // A static on the stand already: the candidate is dropped.
+    parkCandidates.push_back({0, 1, 1, 0, "DLH", "A320", "DLH7", "", "D-AIZZ", true});
+    lf_parkStatic();
+    EXPECT_EQ(staticAcList.size(), 1u);
+    EXPECT_TRUE(parkCandidates.empty());
+}
+
+TEST_F(ParkingCalculationTest, TheParkLimitRemovesTheLongestParkedAndTheEarliestStatic) {
+    makeStands(4);
+    mainWindow.maxParkCount = 2;
+    INITIAL_LOAD_ONLY.current = false;
+    const DaySlot now = gf_nowDaySlot();
+    for (int i = 0; i < 2; ++i) {
+        PositionSample sample;
+        AircraftIdentity identity;
+        identity.callsign = "DLH" + std::to_string(i);
+        identity.hexid = 20000 + static_cast<std::uint32_t>(i);
+        liveAcList.emplace_back(sample, identity, 0.0);
+        liveAcList.back().lifeState = LifeState::inSim;
+        liveAcList.back().motionState = MotionState::parked;
+        liveAcList.back().objectId = 100 + static_cast<std::uint32_t>(i);
+        liveAcList.back().parkedAt = i == 0 ? 1 : 5000000000LL; // the first has stood longest
+    }
+    for (int i = 0; i < 2; ++i) {
+        staticAcList.emplace_back(AircraftIdentity{}, 3 + i, LatLon{}, 0, false);
+        staticAcList.back().lifeState = LifeState::inSim;
+        staticAcList.back().objectId = 200 + static_cast<std::uint32_t>(i);
+        staticAcList.back().daySlot = gf_daySlotBefore(now, i == 0 ? 2 : 6);
+    }
+    lf_checkMaxPark(1);
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::removing);
+    EXPECT_EQ(liveAcList[1].lifeState, LifeState::inSim);
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::inSim);
+    EXPECT_EQ(staticAcList[1].lifeState, LifeState::removing); // observed earliest
+}
+
+} // namespace
+} // namespace kiv

@@ -1,0 +1,201 @@
+#include "airfields/parking/stand_conflicts.hpp"
+
+#include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/stand_index.hpp"
+#include "airfields/parking/user_collisions.hpp"
+#include "core/parameters/parameter_table.hpp"
+#include "support/live_traffic.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/motion/stand_arrival.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
+
+#include <cmath>
+
+namespace kiv {
+namespace {
+
+constexpr double metre = nmPerMetre;
+
+LiveAircraft& addLive(const std::string& callsign, LatLon at, std::int32_t standId = 0,
+                      MotionState motion = MotionState::parked) {
+    PositionSample sample;
+    sample.latitude = at.lat;
+    sample.longitude = at.lon;
+    AircraftIdentity identity;
+    identity.callsign = callsign;
+    identity.type = "A320";
+    identity.hexid = 20000 + static_cast<std::uint32_t>(liveAcList.size());
+    identity.halfSpan = 17 * metre;
+    liveAcList.emplace_back(sample, identity, 0.0);
+    LiveAircraft& a = liveAcList.back();
+    a.latitude = at.lat;
+    a.longitude = at.lon;
+    a.lifeState = LifeState::inSim;
+    a.objectId = 100 + static_cast<std::uint32_t>(liveAcList.size());
+    a.motionState = motion;
+    a.standId = standId;
+    a.onGround = true;
+    return a;
+}
+
+class StandConflictsTest : public test::ParkAirportTest {
+protected:
+    StandConflictsTest() {
+        test::installLiveTrafficData();
+        LOG.current = true;
+        parkPositions.clear();
+        for (int i = 0; i < 3; ++i) {
+            parkPositions.emplace_back("A" + std::to_string(i + 1), std::vector<ParkPosOption>{},
+                                       50.0 + i * 40 / 111120.0, 8.5, 0.0, 25, false, false, false);
+            parkPositions.back().standId = i + 1;
+        }
+        parkPositions[0].adjacentIds = {2};
+        parkPositions[1].adjacentIds = {1, 3};
+        parkPositions[2].adjacentIds = {2};
+        gf_publishStands();
+    }
+    ~StandConflictsTest() override {
+        liveAcList.clear();
+        staticAcList.clear();
+        acRemovalQueue.clear();
+        test::clearLiveTrafficData();
+    }
+};
+
+TEST_F(StandConflictsTest, ALiveFlightWantingAStandMeetsItsGhostsAndOthers) {
+    struct Case {
+        std::string occupant;
+        bool reported;
+        std::string newcomer;
+        bool occupantRemoved;
+        bool kept;
+    };
+    const Case cases[] = {{"ABC123", false, "ABC123", true, false},  {"ABC123", false, "ABC123_", false, true},
+                          {"ABC123_", false, "ABC123", true, false}, {"XYZ9", true, "ABC123", false, true},
+                          {"XYZ9", false, "ABC123", true, false}};
+    for (const Case& c : cases) {
+        liveAcList.clear();
+        LiveAircraft& occupant = addLive(c.occupant, parkPositions[0].position(), 1);
+        occupant.reportedAtStand = c.reported;
+        const LiveAircraft& newcomer = addLive(c.newcomer, {50.01, 8.5}, 0, MotionState::newAc);
+        const bool kept = gf_standKeptByLiveAircraft(parkPositions[0], newcomer);
+        EXPECT_EQ(kept, c.kept) << c.occupant << " / " << c.newcomer;
+        EXPECT_EQ(liveAcList[0].lifeState == LifeState::removing, c.occupantRemoved) << c.occupant << " / " << c.newcomer;
+    }
+}
+
+TEST_F(StandConflictsTest, NeighboursCollideWithinElevenTenthsOfTheirSpans) {
+    // A320 half spans of the data base; the stands are 40 m apart.
+    EXPECT_TRUE(gf_standsCollide(parkPositions[0], parkPositions[1], "B77W", "B77W"));
+    EXPECT_FALSE(gf_standsCollide(parkPositions[0], parkPositions[2], "C172", "C172"));
+}
+
+TEST_F(StandConflictsTest, AStaticMakesWayForALiveAircraftTakingItsStand) {
+    staticAcList.emplace_back(AircraftIdentity{}, 1, parkPositions[0].position(), 0, false);
+    staticAcList.back().identity.callsign = "DLH1*";
+    staticAcList.back().lifeState = LifeState::inSim;
+    staticAcList.back().objectId = 300;
+    const LiveAircraft& live = addLive("DLH1", parkPositions[0].position(), 0, MotionState::taxi);
+    box_.markLog();
+    checkStandOrExcludedIsOccupiedByStaticAndRemove(live, parkPositions[0]);
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::removing);
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "A1      : DLH1*     makes way for the same live version DLH1 "),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
+TEST_F(StandConflictsTest, TheDriveOntoAStandLastsAtLeastOneSecond) {
+    LiveAircraft& heavy = addLive("BAW1", parkPositions[0].position(), 0, MotionState::taxi);
+    heavy.identity.pushbackSpeed = 3;
+    heavy.samples.front().dueTick = 1000;
+    const LatLon stand{parkPositions[0].lat + 1 / 111120.0, parkPositions[0].lon}; // 1 m away
+    addStandSample(heavy, stand, 0.5);
+    ASSERT_EQ(heavy.samples.size(), 3u);
+    EXPECT_EQ(heavy.samples[1].dueTick, 1100);
+    EXPECT_EQ(heavy.samples[2].dueTick, 1150);
+    EXPECT_TRUE(heavy.samples[2].stopped);
+    EXPECT_EQ(heavy.samples[2].groundSpeed, 0);
+
+    // Short of the stand by 2.5 m it taxis on; within 2 m it parks and occupies the stand.
+    heavy.standId = 1;
+    heavy.standPos = parkPositions[0].position();
+    heavy.latitude = parkPositions[0].lat + 2.5 / 111120.0;
+    heavy.motionState = MotionState::parking;
+    arriveAtStand(heavy);
+    EXPECT_EQ(heavy.motionState, MotionState::taxi);
+    heavy.latitude = parkPositions[0].lat + 1.5 / 111120.0;
+    heavy.motionState = MotionState::parking;
+    arriveAtStand(heavy);
+    EXPECT_EQ(heavy.motionState, MotionState::parked);
+    EXPECT_TRUE(parkPositions[0].occupied);
+
+    // A second aircraft arriving at the occupied stand gives way.
+    LiveAircraft& second = addLive("DLH2", parkPositions[0].position(), 1, MotionState::parking);
+    second.standPos = parkPositions[0].position();
+    arriveAtStand(second);
+    EXPECT_EQ(liveAcList.back().lifeState, LifeState::removing);
+    EXPECT_TRUE(parkPositions[0].occupied);
+}
+
+// Only what lies on the way ahead is in the user's way: an aircraft flying away, or one
+// behind a user on the runway, stays.
+TEST_F(StandConflictsTest, TheUserPathIsTheWayAhead) {
+    mainUserBlock = {};
+    mainUserBlock.latitude = 50.0;
+    mainUserBlock.longitude = 8.0;
+    mainUserBlock.altitude = 5000;
+    mainUserBlock.heading = 0;
+    mainUserBlock.altitudeAboveGround = 3000;
+    struct Case {
+        double north_nm;
+        double east_ft;
+        double altitude;
+        double heading_deg;
+        bool removed;
+    };
+    const Case cases[] = {{3, 600, 5000, 180, true},  {3, 800, 5000, 180, false}, {3, 600, 6000, 180, false},
+                          {3, 600, 5000, 0, false},   {-3, 600, 5000, 0, true}};
+    for (const Case& c : cases) {
+        liveAcList.clear();
+        const LatLon at{50.0 + c.north_nm / 60.0, 8.0 + c.east_ft / 6076.11549 / 60.0 / std::cos(50.0 * degreesToRadians)};
+        LiveAircraft& a = addLive("AIR1", at, 0, MotionState::airborne);
+        a.onGround = false;
+        a.altitude = c.altitude;
+        a.heading = c.heading_deg * degreesToRadians;
+        EXPECT_EQ(gf_removeAcTooCloseToUser(a), c.removed) << c.north_nm << " " << c.east_ft << " " << c.heading_deg;
+    }
+    // On the ground: 0.8 nm ahead of a low user, 40 ft off its heading line; behind it stays.
+    mainUserBlock.altitudeAboveGround = 300;
+    for (const double north : {0.8, -0.8}) {
+        liveAcList.clear();
+        LiveAircraft& a = addLive("GND1", {50.0 + north / 60.0, 8.0 + 40 / 6076.11549 / 60.0 / std::cos(50.0 * degreesToRadians)}, 0,
+                                  MotionState::taxi);
+        EXPECT_EQ(gf_removeAcTooCloseToUser(a), north > 0) << north;
+    }
+    mainUserBlock.altitudeAboveGround = 500;
+    liveAcList.clear();
+    LiveAircraft& high = addLive("GND2", {50.0 + 0.8 / 60.0, 8.0}, 0, MotionState::taxi);
+    EXPECT_FALSE(gf_removeAcTooCloseToUser(high));
+}
+
+TEST_F(StandConflictsTest, AUserStandingStillRemovesANearStaticOnce) {
+    mainUserBlock = {};
+    mainUserBlock.latitude = parkPositions[0].lat;
+    mainUserBlock.longitude = parkPositions[0].lon;
+    gf_setUserHalfSpan(18 * metre);
+    for (int i = 0; i < 2; ++i) {
+        staticAcList.emplace_back(AircraftIdentity{}, 1, LatLon{parkPositions[0].lat + (i == 0 ? 38 : 20) / 111120.0, 8.5}, 0, false);
+        staticAcList.back().identity.halfSpan = 17 * metre;
+        staticAcList.back().lifeState = LifeState::inSim;
+        staticAcList.back().objectId = 400 + static_cast<std::uint32_t>(i);
+    }
+    gf_removeStaticsNearUser();
+    gf_removeStaticsNearUser();
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::removing); // 38 m < 1.1 x 35 m
+    EXPECT_EQ(staticAcList[1].lifeState, LifeState::inSim);    // not checked again until the user moves
+}
+
+} // namespace
+} // namespace kiv
