@@ -1,7 +1,7 @@
 #include "ui/time_shift.hpp"
 
 #include "airfields/scenery/airport_table.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"

@@ -1,6 +1,6 @@
 #include "support/program_process.hpp"
 
-#include "core/entry.hpp"
+#include "core/lifecycle/entry.hpp"
 #include "platform/single_instance.hpp"
 
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 //   deauth reply: {"status": 200, "message": "Deauth success", "Session length": 1572, "server": "rtw01a"}
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/strings.hpp"
 #include "core/time_of_week.hpp"

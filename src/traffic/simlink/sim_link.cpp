@@ -1,7 +1,7 @@
 #include "traffic/simlink/sim_link.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"

@@ -4,7 +4,7 @@
 // must learn goes into the notice queue or a few shared values.
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"

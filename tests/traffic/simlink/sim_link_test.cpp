@@ -1,6 +1,6 @@
 #include "traffic/simlink/sim_link.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "support/program_window.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link_state.hpp"

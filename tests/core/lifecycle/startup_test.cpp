@@ -1,9 +1,9 @@
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
 #include "airfields/scenery/scenery_paths.hpp"
 #include "core/downloader.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"

@@ -1,4 +1,4 @@
-#include "core/session_reset.hpp"
+#include "core/lifecycle/session_reset.hpp"
 
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/parking/park_airport.hpp"

@@ -1,11 +1,11 @@
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_scan.hpp"
 #include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/folders.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"

@@ -1,6 +1,6 @@
-#include "core/final_exit.hpp"
+#include "core/lifecycle/final_exit.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
