@@ -1,11 +1,14 @@
 #include "core/lifecycle/session_reset.hpp"
 
+#include "aircraftdata/livery_matching.hpp"
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "core/lifecycle/traffic_work.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/traffic_handover.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
@@ -22,13 +25,22 @@ void gf_resetSessionState() {
     if (mainWindow.liveCount.exchange(0) != 0) gf_requestRedraw(infoBand);
     const bool parkedShown = mainWindow.parkedLiveCount.exchange(0) != 0;
     if ((mainWindow.parkedStaticCount.exchange(0) != 0) || parkedShown) gf_requestRedraw(statisticsBand);
+    lf_resetTrafficSession();
+    {
+        const std::lock_guard lock(trafficHandOverMutex);
+        trafficSlot.clear();
+        mainLoopRunning = false;
+        mainLoopStarted = false;
+    }
     parkingRunning.exchange(false);
     gf_requestRedraw(controlsBand);
     parkPositions.clear();
+    qnhForMotion.exchange(1013);
     apfInfo = ApfInfo{};
     apfInfo.altitude = -1;
     standUpdateCount = 0;
     gf_forgetStockProbe();
+    gf_clearUnmatchedFlights();
 }
 
 } // namespace kiv

@@ -6,6 +6,7 @@
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
 #include "core/lifecycle/exit_request.hpp"
+#include "core/lifecycle/session.hpp"
 #include "core/folders.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
@@ -247,7 +248,7 @@ void lf_startUpSKVN() {
             gf_applyAutoRange();
             disable(LATERAL_RANGE);
         }
-        skipStep("the session with the simulator and RealTraffic");
+        lf_runSession();
     } catch (...) {
         gf_reportException("lf_startUpSKVN");
     }

@@ -230,16 +230,9 @@ void gf_countSimConnectError() {
 }
 
 void gf_startSimConnectThread() {
+    // The previous session's thread has ended before the next one touches the link.
+    gf_stopSimConnectThread();
     std::jthread next(gf_simConnectThread);
-    std::jthread previous;
-    {
-        const std::lock_guard lock(threadMutex);
-        previous = std::move(simConnectThread);
-    }
-    if (previous.joinable()) {
-        previous.request_stop();
-        previous.join();
-    }
     const std::lock_guard lock(threadMutex);
     simConnectThread = std::move(next);
 }

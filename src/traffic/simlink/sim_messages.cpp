@@ -72,6 +72,7 @@ template <class Match> std::uint32_t takePendingCreation(Match match) {
     if (found == pendingCreations.end()) return 0;
     const std::uint32_t hexid = found->hexid;
     eraseUnordered(pendingCreations, static_cast<std::size_t>(found - pendingCreations.begin()));
+    pendingCreationCount = pendingCreations.size();
     return hexid;
 }
 

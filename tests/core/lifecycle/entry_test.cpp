@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 using test::logHasLine;
 
 constexpr const char* appCredential = "C:\\Users\\pilot\\AppData\\Roaming\\InsideSystems\\RealTraffic.lic";
-constexpr const char* lastStartStep =
-    "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+// The start-up's last step, the session, begins by waiting for the simulator.
+constexpr const char* lastStartStep = "Waiting for Prepar3Dv5 ...";
 
 class ProgramTest : public ::testing::Test {
 protected:
