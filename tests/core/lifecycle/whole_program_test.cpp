@@ -1,0 +1,174 @@
+// The whole program as a process on all its stand-ins: the simulator stand-in from a
+// scenario file with a trace, the RealTraffic stand-in with flights around the user, and
+// the download stand-in. It starts, runs its session, restarts when the service asks for
+// a new authentication, ends when the simulator quits or the window is closed, and
+// leaves nothing running or half-written behind.
+
+#include "core/program_folders.hpp"
+#include "platform/files.hpp"
+#include "support/airport_files.hpp"
+#include "support/ai_library.hpp"
+#include "support/dbase_writer.hpp"
+#include "support/program_process.hpp"
+#include "support/program_window.hpp"
+#include "support/rt_standin.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::countLogLines;
+using test::logHasLine;
+
+// Flights around the user aircraft at Frankfurt, reported from before the start on.
+json trafficAroundTheUser() {
+    json scenario = test::rtScenario();
+    scenario["flights"] = json::array({
+        test::rtFlight("3c6444", "DLH4AB", "A320",
+                       {{{-120, 50.10, 8.40, 6000, 250}}, {{600, 50.10, 7.60, 6000, 250}}}),
+        test::rtFlight("484506", "KLM1802", "A320",
+                       {{{-120, 49.95, 8.70, 4000, 220}}, {{600, 49.95, 7.90, 4000, 220}}}),
+    });
+    return scenario;
+}
+
+// The user aircraft parked at Frankfurt; `events` are the simulator's timed events.
+json simulatorAtFrankfurt(const json& events) {
+    return {{"ground_elevation_ft", 364},
+            {"user",
+             {{"lat", 50.0379}, {"lon", 8.5622}, {"altitude_ft", 373}, {"heading_deg", 250}, {"on_ground", true},
+              {"title", "Demo User A320"}, {"atc_model", "A320"}}},
+            {"events", events}};
+}
+
+class WholeProgramTest : public ::testing::Test {
+protected:
+    WholeProgramTest() {
+        downloads_.serve("release/version_P3D.json", "10.9.8\n");
+        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
+        for (const char* folder : {"docs", "input"})
+            platform::createDirectory(folder);
+        test::writeNativeFile(box_.program() / "input" / "airports_p3d.xml", test::demoAirportTable());
+        std::ofstream(box_.machine() / "registry.ini")
+            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
+               "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
+        test::writeSmallAiLibrary();
+        box_.writeFile("RealTraffic.lic", fmt::format("{{\"License\":\"{}\"}}", test::rtTestKey));
+    }
+
+    std::unique_ptr<test::ProgramProcess> start(const json& rtScenario, const json& simScenario) {
+        rt_ = std::make_unique<test::RealTrafficStandin>(rtScenario, box_.root());
+        const std::filesystem::path sim = box_.root() / "sim.json";
+        test::writeNativeFile(sim, simScenario.dump(2));
+        return std::make_unique<test::ProgramProcess>(
+            box_.program(),
+            test::ProgramProcess::Variables{{"SKYVANE_MACHINE", box_.machine().string()},
+                                            {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()},
+                                            {"SKYVANE_RT_API_BASE", rt_->baseUrl()},
+                                            {"SKYVANE_SIM_SCENARIO", sim.string()},
+                                            {"SKYVANE_SIM_TRACE", tracePath().string()},
+                                            {"SKYVANE_SEED", "1"}},
+            box_.root() / "output.txt");
+    }
+
+    std::filesystem::path tracePath() const { return box_.root() / "trace.csv"; }
+
+    // The events of the trace (its second column), in order.
+    std::vector<std::string> traceEvents() const {
+        std::ifstream in(tracePath());
+        std::vector<std::string> events;
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string time, event;
+            std::getline(fields, time, ',');
+            std::getline(fields, event, ',');
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    static bool waitForLogLine(std::string_view line, std::size_t count = 1,
+                               std::chrono::milliseconds limit = std::chrono::seconds(40)) {
+        return test::waitUntil([line, count] { return countLogLines(line) >= count; }, limit);
+    }
+
+    // Nothing the program writes through a temporary file was left half-written.
+    void expectNoTemporaryFiles() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(box_.root()))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+
+    test::Sandbox box_;
+    test::ProgramLockFile lock_{box_.machine()};
+    test::ServedDownloads downloads_{box_.root()};
+    std::unique_ptr<test::RealTrafficStandin> rt_;
+};
+
+// Start, session, a restart asked for by the service (status 401), a second session, and
+// the end when the simulator quits.
+TEST_F(WholeProgramTest, ItRestartsOnANewAuthenticationAndEndsWhenTheSimulatorQuits) {
+    json rt = trafficAroundTheUser();
+    rt["faults"] = json::array({{{"request", "traffic"}, {"number", 3}, {"count", 1}, {"status", 401}}});
+    const auto program = start(rt, simulatorAtFrankfurt(json::array({{{"t", 60}, {"kind", "quit"}}})));
+
+    ASSERT_TRUE(waitForLogLine("Authenticated at RT server \"standin\"")) << test::logText();
+    EXPECT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("The Traffic Reader has stopped with an error")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Exiting: RESTART")) << test::logText();
+    EXPECT_TRUE(waitForLogLine("Restarting after 15 seconds")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Authenticated at RT server \"standin\"", 2)) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Exiting: SIM WAS CLOSED", 1, 60s)) << test::logText();
+
+    // Exit code 1: the program ends, with status 0 (the simulator was closed).
+    EXPECT_EQ(program->waitForExit(20s), 0) << test::logText();
+    const std::string log = test::logText();
+    // The first session was ended and deauthenticated before the second began.
+    EXPECT_EQ(countLogLines("Deauth success RT server \"standin\""), 2u) << log;
+    EXPECT_LT(log.find("Deauth success"), log.rfind("Authenticated at RT server")) << log;
+    EXPECT_EQ(countLogLines("Lockheed Martin Prepar3D v5 (5.4.9.28482) connected"), 2u) << log;
+    EXPECT_EQ(log.find("has not stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
+    std::vector<std::string> forms;
+    for (const json& request : rt_->requests())
+        forms.push_back(request.at("request").get<std::string>());
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), "auth"), 2) << rt_->requests().dump();
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), "deauth"), 2) << rt_->requests().dump();
+    // No request follows the last deauthentication: both readers had stopped.
+    EXPECT_EQ(forms.back(), "deauth") << rt_->requests().dump();
+    expectNoTemporaryFiles();
+}
+
+// A close of the window ends the session: the readers stop, the session is closed at the
+// service, the simulator connection is closed, and the process ends with status 0.
+TEST_F(WholeProgramTest, AClosedWindowEndsTheSessionAndLeavesNothingRunning) {
+    const auto program = start(trafficAroundTheUser(), simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
+    std::this_thread::sleep_for(3s);
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+    const std::string log = test::logText();
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM")) << log;
+    EXPECT_TRUE(logHasLine("Deauth success RT server \"standin\"")) << log;
+    EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
+    EXPECT_EQ(rt_->requests().back().at("request"), "deauth") << rt_->requests().dump();
+    EXPECT_TRUE(std::filesystem::exists(tracePath()));
+    expectNoTemporaryFiles();
+}
+
+} // namespace
+} // namespace kiv
