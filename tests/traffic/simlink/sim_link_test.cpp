@@ -85,6 +85,18 @@ TEST_F(SimLinkTest, AStopClosesTheConnectionWithoutEndingTheProgram) {
     EXPECT_FALSE(mainWindow.simConnected);
 }
 
+// The next session's link starts only after the previous one has closed its connection:
+// two threads never share the link's one handle.
+TEST_F(SimLinkTest, ANewLinkStartsAfterThePreviousHasClosed) {
+    connect();
+    gf_startSimConnectThread();
+    ASSERT_TRUE(test::waitUntil([this] { return world().connected() && world().closes() == 1; }));
+    ASSERT_TRUE(world().settle());
+    EXPECT_FALSE(test::logHasLine("===> SimConnect close failed!"));
+    EXPECT_EQ(test::countLogLines("Lockheed Martin Prepar3D v5 (5.4.9.28482) connected"), 2u);
+    EXPECT_TRUE(mainWindow.simConnected);
+}
+
 // A simulator that quits, or whose dispatch keeps failing, has gone: the link closes and
 // the program ends with code 1, without connecting again.
 TEST_F(SimLinkTest, AGoneSimulatorClosesTheLinkAndEndsTheProgram) {
