@@ -28,7 +28,6 @@ void gf_resetSessionState() {
     lf_resetTrafficSession();
     {
         const std::lock_guard lock(trafficHandOverMutex);
-        trafficSlot.clear();
         mainLoopRunning = false;
         mainLoopStarted = false;
     }

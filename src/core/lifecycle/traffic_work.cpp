@@ -1,14 +1,22 @@
 #include "core/lifecycle/traffic_work.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
-#include "core/lifecycle/exit_request.hpp"
 #include "core/main_loop_state.hpp"
+#include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
+#include "traffic/aircraft/ai_update.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/aircraft_removal.hpp"
+#include "traffic/aircraft/live_notices.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/aircraft/traffic_intake.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_notice.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
+#include "ui/main_window.hpp"
+#include "ui/time_shift.hpp"
 
 #include <mutex>
 #include <vector>
@@ -17,9 +25,6 @@ namespace kiv {
 
 namespace {
 
-// The user aircraft's position is asked for this often (passes).
-constexpr std::int32_t userPositionPasses = 50;
-
 std::vector<SimNotice> takeNotices() {
     std::vector<SimNotice> notices;
     const std::lock_guard lock(noticeMutex);
@@ -27,43 +32,107 @@ std::vector<SimNotice> takeNotices() {
     return notices;
 }
 
-// The notices no live-aircraft side takes are dropped, so that the queue stays bounded.
-void dropNotices() { takeNotices(); }
+// One live aircraft a second from the coupled-callsign list: a static aircraft that
+// duplicates it goes.
+void removeStaticDuplicateOfLive() {
+    if (coupledCallsignList.empty()) return;
+    const std::uint32_t hexid = coupledCallsignList.front();
+    coupledCallsignList.pop_front();
+    const LiveAircraft* live = gf_findLiveByHexid(hexid);
+    if (live == nullptr || live->identity.callsign.empty()) return;
+    const std::string& callsign = live->identity.callsign;
+    const std::string_view trimmed(callsign.data(), callsign.size() - 1);
+    for (StaticAircraft& parked : staticAcList)
+        if (gf_removeDuplicates(parked, *live, trimmed, live->onGround)) {
+            gf_removeAc(parked);
+            return;
+        }
+}
 
-void refreshUserAircraft(std::int32_t pass) {
-    if (pass % userPositionPasses != 0) return;
-    const UserAircraftBlock block = gf_requestUserPosition();
-    if (gf_isPositionSet({block.latitude, block.longitude}))
-        gf_setUserAircraftPosition({{block.latitude, block.longitude}, block.altitude});
+// A callsign entered in the BLOCK_CALLSIGN box: its aircraft in the simulator goes.
+void removeBlockedCallsign() {
+    if (!blockCallsignRequested.exchange(false)) return;
+    const std::string blocked = BLOCK_CALLSIGN.currentValue();
+    if (blocked.empty()) return;
+    for (LiveAircraft& live : liveAcList)
+        if (live.lifeState == LifeState::inSim && live.identity.callsign == blocked) {
+            gf_removeAc(live);
+            return;
+        }
+}
+
+template <class Value> void showCount(std::atomic<Value>& shown, Value count, const platform::RECT& band) {
+    if (shown.exchange(count) != count) gf_requestRedraw(band);
 }
 
 } // namespace
 
-void lf_trafficSessionStart() { gf_reserveLiveryTables(); }
-
-void lf_trafficPass() {
-    const std::int32_t pass = ++mainLoopPassCount;
-    refreshUserAircraft(pass);
-    dropNotices();
-    gf_handleUserStand();
-    gf_swapPositionBuffers();
+void lf_trafficSessionStart() {
+    gf_reserveAcContainers();
+    gf_reserveLiveryTables();
+    gf_installTrafficIntake();
 }
 
-void lf_trafficPassWithoutFlight() { dropNotices(); }
+void lf_trafficPass() {
+    gf_updateAI();
+    gf_handleUserStand();
+}
 
-void lf_trafficEverySecond() {}
+void lf_trafficPassWithoutFlight() { gf_SimCommands(); }
 
-void lf_trafficEveryDay() {}
+void lf_trafficEverySecond() {
+    removeStaticDuplicateOfLive();
+    removeBlockedCallsign();
+}
 
-void lf_trafficCounts() {}
+void lf_trafficEveryDay() { rememberedLiveries.clear(); }
+
+void lf_trafficCounts() {
+    std::uint64_t flying = 0, parkedLive = 0, parkedStatic = 0;
+    for (const LiveAircraft& live : liveAcList)
+        if (live.lifeState == LifeState::inSim) ++(live.motionState == MotionState::parked ? parkedLive : flying);
+    for (const StaticAircraft& parked : staticAcList)
+        if (parked.lifeState == LifeState::inSim) ++parkedStatic;
+    showCount(mainWindow.liveCount, flying, infoBand);
+    showCount(mainWindow.parkedLiveCount, parkedLive, statisticsBand);
+    showCount(mainWindow.parkedStaticCount, parkedStatic, statisticsBand);
+}
 
 void lf_queueInjectedRemovals() {
-    // What waits in the creation queue never reached the simulator: it is dropped.
+    // The walk stays valid when an aircraft is erased: the one moved into its place is
+    // examined next, and the walk ends at the current end of the list.
+    for (std::size_t i = 0; i < liveAcList.size();) {
+        LiveAircraft& live = liveAcList[i];
+        const std::size_t before = liveAcList.size();
+        if (live.lifeState == LifeState::inSim) {
+            gf_removeAc(live);
+        } else if (live.lifeState == LifeState::creationQueued && !gf_unqueueLiveAc(live.identity.callsign)) {
+            live.removeWhenCreated = true;
+        }
+        if (liveAcList.size() == before) ++i;
+    }
+    for (std::size_t i = 0; i < staticAcList.size();) {
+        StaticAircraft& parked = staticAcList[i];
+        const std::size_t before = staticAcList.size();
+        if (parked.lifeState == LifeState::inSim) {
+            gf_removeAc(parked);
+        } else if (parked.lifeState == LifeState::creationQueued && !gf_unqueueStaticAc(parked.identity.callsign)) {
+            parked.removeWhenCreated = true;
+        }
+        if (staticAcList.size() == before) ++i;
+    }
     const std::lock_guard lock(simConnectMutex);
+    // What waits in the link's creation queue has not reached the simulator: it is dropped.
     creationQueue.clear();
+    while (!acRemovalQueue.empty()) {
+        removalQueue.push_back(acRemovalQueue.front());
+        acRemovalQueue.pop_front();
+    }
 }
 
 bool lf_removeAnsweredCreations(std::chrono::milliseconds limit) {
+    // Every object a creation still brings is removed: the main loop has ended, and what
+    // it had marked to be removed when created is all there is.
     const auto removeCreated = [] {
         for (const SimNotice& notice : takeNotices())
             if ((notice.kind == SimNoticeKind::liveCreated || notice.kind == SimNoticeKind::staticCreated) &&
@@ -83,13 +152,10 @@ bool lf_removeAnsweredCreations(std::chrono::milliseconds limit) {
     return answered;
 }
 
-void lf_trafficSessionEnd() {}
+void lf_trafficSessionEnd() { rememberedLiveries.clear(); }
 
-void lf_trafficFinalExit() {}
+void lf_trafficFinalExit() { ghostList.clear(); }
 
-void lf_resetTrafficSession() {
-    const std::lock_guard lock(noticeMutex);
-    noticeQueue.clear();
-}
+void lf_resetTrafficSession() { gf_clearLiveTraffic(); }
 
 } // namespace kiv
