@@ -147,13 +147,13 @@ TEST_F(MainLoopTest, TheSimulatorClockSetsTheShiftAgainstTheWallClock) {
     trafficReader.dataTime = static_cast<double>(wall - 3 * 3600);
     simEpochSeconds = wall - 2 * 3600 - 30;
     simTimeApplied = 0;
-    EXPECT_TRUE(second(5));
+    lf_everySecond();
     EXPECT_EQ(trafficReader.toffset.load(), 120);
-    EXPECT_EQ(simTimeApplied.load(), simEpochSeconds.load());
+    EXPECT_EQ(simTimeApplied.load(), wall - 2 * 3600 - 30);
     // A jump of less than 30 seconds is not followed.
     simEpochSeconds = wall - 3600;
     simTimeApplied = wall - 3600 - 20;
-    EXPECT_TRUE(second(6));
+    lf_everySecond();
     EXPECT_EQ(trafficReader.toffset.load(), 120);
     rtProfessional = false;
     SIM_TIME.current = false;

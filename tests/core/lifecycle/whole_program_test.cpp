@@ -18,7 +18,9 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -38,9 +40,9 @@ json trafficAroundTheUser() {
     json scenario = test::rtScenario();
     scenario["flights"] = json::array({
         test::rtFlight("3c6444", "DLH4AB", "A320",
-                       {{{-120, 50.10, 8.40, 6000, 250}}, {{600, 50.10, 7.60, 6000, 250}}}),
+                       {{{-120, 50.00, 8.45, 1500, 160}}, {{900, 50.08, 8.68, 1500, 160}}}),
         test::rtFlight("484506", "KLM1802", "A320",
-                       {{{-120, 49.95, 8.70, 4000, 220}}, {{600, 49.95, 7.90, 4000, 220}}}),
+                       {{{-120, 50.08, 8.45, 1500, 160}}, {{900, 50.00, 8.68, 1500, 160}}}),
     });
     return scenario;
 }
@@ -153,12 +155,21 @@ TEST_F(WholeProgramTest, ItRestartsOnANewAuthenticationAndEndsWhenTheSimulatorQu
     expectNoTemporaryFiles();
 }
 
-// A close of the window ends the session: the readers stop, the session is closed at the
-// service, the simulator connection is closed, and the process ends with status 0.
-TEST_F(WholeProgramTest, AClosedWindowEndsTheSessionAndLeavesNothingRunning) {
-    const auto program = start(trafficAroundTheUser(), simulatorAtFrankfurt(json::array()));
-    ASSERT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
-    std::this_thread::sleep_for(3s);
+// The traffic around the user is injected with its liveries and moved; a close of the
+// window then ends the session: every injected aircraft is removed from the simulator, the
+// readers stop, the session is closed at the service, and the process ends with status 0.
+TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
+    // The demo's flights around Frankfurt.
+    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
+    json demo = json::parse(in);
+    demo["auth"]["license"] = test::rtTestKey;
+    const auto program = start(demo, simulatorAtFrankfurt(json::array()));
+    const auto count = [this](std::string_view event) {
+        const std::vector<std::string> events = traceEvents();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+    };
+    ASSERT_TRUE(test::waitUntil([&count] { return count("created") >= 1 && count("position") >= 5; }, 60s))
+        << test::logText();
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
     const std::string log = test::logText();
@@ -166,7 +177,9 @@ TEST_F(WholeProgramTest, AClosedWindowEndsTheSessionAndLeavesNothingRunning) {
     EXPECT_TRUE(logHasLine("Deauth success RT server \"standin\"")) << log;
     EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
     EXPECT_EQ(rt_->requests().back().at("request"), "deauth") << rt_->requests().dump();
-    EXPECT_TRUE(std::filesystem::exists(tracePath()));
+    // Nothing the program created stays in the simulator.
+    std::ifstream trace(tracePath());
+    EXPECT_EQ(count("removed"), count("created")) << std::string(std::istreambuf_iterator<char>(trace), {});
     expectNoTemporaryFiles();
 }
 
