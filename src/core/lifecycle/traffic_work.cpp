@@ -66,6 +66,22 @@ void removeBlockedCallsign() {
         }
 }
 
+// Every aircraft of the list in the simulator is removed; one whose creation is queued is
+// taken out of the queue (which erases it) or, when the link has it already, removed as
+// soon as it is created. The walk stays valid when an aircraft is erased: the one moved
+// into its place is examined next, and the walk ends at the current end of the list.
+template <class List> void removeAllOf(List& list, bool (*unqueue)(std::string_view)) {
+    for (std::size_t i = 0; i < list.size();) {
+        auto& aircraft = list[i];
+        const std::size_t before = list.size();
+        if (aircraft.lifeState == LifeState::inSim)
+            gf_removeAc(aircraft);
+        else if (aircraft.lifeState == LifeState::creationQueued && !unqueue(aircraft.identity.callsign))
+            aircraft.removeWhenCreated = true;
+        if (list.size() == before) ++i;
+    }
+}
+
 template <class Value> void showCount(std::atomic<Value>& shown, Value count, const platform::RECT& band) {
     if (shown.exchange(count) != count) gf_requestRedraw(band);
 }
@@ -104,28 +120,8 @@ void lf_trafficCounts() {
 }
 
 void lf_queueInjectedRemovals() {
-    // The walk stays valid when an aircraft is erased: the one moved into its place is
-    // examined next, and the walk ends at the current end of the list.
-    for (std::size_t i = 0; i < liveAcList.size();) {
-        LiveAircraft& live = liveAcList[i];
-        const std::size_t before = liveAcList.size();
-        if (live.lifeState == LifeState::inSim) {
-            gf_removeAc(live);
-        } else if (live.lifeState == LifeState::creationQueued && !gf_unqueueLiveAc(live.identity.callsign)) {
-            live.removeWhenCreated = true;
-        }
-        if (liveAcList.size() == before) ++i;
-    }
-    for (std::size_t i = 0; i < staticAcList.size();) {
-        StaticAircraft& parked = staticAcList[i];
-        const std::size_t before = staticAcList.size();
-        if (parked.lifeState == LifeState::inSim) {
-            gf_removeAc(parked);
-        } else if (parked.lifeState == LifeState::creationQueued && !gf_unqueueStaticAc(parked.identity.callsign)) {
-            parked.removeWhenCreated = true;
-        }
-        if (staticAcList.size() == before) ++i;
-    }
+    removeAllOf(liveAcList, gf_unqueueLiveAc);
+    removeAllOf(staticAcList, gf_unqueueStaticAc);
     const std::lock_guard lock(simConnectMutex);
     // What waits in the link's creation queue has not reached the simulator: it is dropped.
     creationQueue.clear();

@@ -33,15 +33,7 @@ constexpr const char* lastStartStep = "Waiting for Prepar3Dv5 ...";
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
-        downloads_.serve("release/version_P3D.json", "10.9.8\n");
-        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
-        for (const char* folder : {"docs", "input"})
-            platform::createDirectory(folder);
-        test::writeNativeFile(box_.program() / "input" / "airports_p3d.xml", test::demoAirportTable());
-        std::ofstream(box_.machine() / "registry.ini")
-            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
-               "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
-        test::writeSmallAiLibrary();
+        test::installProgram(box_, downloads_);
     }
 
     std::unique_ptr<test::ProgramProcess> start(const std::string& outputName = "output.txt") const {

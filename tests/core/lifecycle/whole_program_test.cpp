@@ -59,15 +59,7 @@ json simulatorAtFrankfurt(const json& events) {
 class WholeProgramTest : public ::testing::Test {
 protected:
     WholeProgramTest() {
-        downloads_.serve("release/version_P3D.json", "10.9.8\n");
-        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
-        for (const char* folder : {"docs", "input"})
-            platform::createDirectory(folder);
-        test::writeNativeFile(box_.program() / "input" / "airports_p3d.xml", test::demoAirportTable());
-        std::ofstream(box_.machine() / "registry.ini")
-            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
-               "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
-        test::writeSmallAiLibrary();
+        test::installProgram(box_, downloads_);
         box_.writeFile("RealTraffic.lic", fmt::format("{{\"License\":\"{}\"}}", test::rtTestKey));
     }
 

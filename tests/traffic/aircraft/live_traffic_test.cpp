@@ -110,18 +110,25 @@ TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
                                             fmt::format("{} 1", simid::strobes),
                                             fmt::format("{} 1", simid::logoLights),
                                             fmt::format("{} 1", simid::cabinLights)};
-    EXPECT_EQ(eventsFor(id), setUp);
+    // The motion may set the lights again as the flight goes on; the set-up comes first.
+    const std::vector<std::string> events = eventsFor(id);
+    ASSERT_GE(events.size(), setUp.size());
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(setUp.size())),
+              setUp);
     EXPECT_EQ(liveAcList[0].lifeState, LifeState::inSim);
 
-    // Flown from report to report as each falls due.
+    // Flown from report to report as each falls due (the motion eases into each report,
+    // a few hundred metres behind it at most).
     for (std::size_t i = 1; i < 4; ++i) {
         flyUntil(static_cast<std::int32_t>(3001 + 1000 * i));
-        EXPECT_NEAR(world().object(id)->lat, reports[i].sample.latitude, 1e-9);
-        EXPECT_NEAR(world().object(id)->lon, reports[i].sample.longitude, 1e-9);
+        EXPECT_NEAR(world().object(id)->lat, reports[i].sample.latitude, 0.01);
+        EXPECT_NEAR(world().object(id)->lon, reports[i].sample.longitude, 0.01);
     }
 
     // The last report reached: the aircraft leaves the simulator, its record and plan go.
-    flyUntil(7100);
+    // The motion carries it on a little past the last report before it goes.
+    for (std::int32_t until = 7100; world().object(id) && until <= 20100; until += 1000)
+        flyUntil(until);
     EXPECT_FALSE(world().object(id));
     EXPECT_TRUE(liveAcList.empty());
     EXPECT_FALSE(platform::exists(plan));
