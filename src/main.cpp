@@ -1,6 +1,6 @@
 // Skyvane: live air traffic for Prepar3D v5/v6.
 
-#include "core/entry.hpp"
+#include "core/lifecycle/entry.hpp"
 #include "platform/machine.hpp"
 #include "platform/window/closing.hpp"
 #include "platform/window/window.hpp"

@@ -6,7 +6,7 @@
 #include "aircraftdata/regcode_files.hpp"
 #include "aircraftdata/regcode_table.hpp"
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"

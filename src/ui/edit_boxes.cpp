@@ -4,7 +4,7 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "platform/unicode.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "ui/commands.hpp"

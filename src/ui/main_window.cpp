@@ -1,10 +1,10 @@
 #include "ui/main_window.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/program_folders.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
 #include "core/xml_helpers.hpp"

@@ -2,7 +2,7 @@
 
 #include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/scenery/airport_table.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"

@@ -5,7 +5,7 @@
 #include "aircraftdata/livery_scan_fixture.hpp"
 #include "core/downloader.hpp"
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "core/worker_slots.hpp"

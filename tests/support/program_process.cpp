@@ -1,7 +1,13 @@
 #include "support/program_process.hpp"
 
-#include "core/entry.hpp"
+#include "core/lifecycle/entry.hpp"
+#include "platform/files.hpp"
 #include "platform/single_instance.hpp"
+#include "support/ai_library.hpp"
+#include "support/airport_files.hpp"
+#include "support/dbase_writer.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,12 +15,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 extern char** environ;
 
 namespace kiv::test {
+
+void installProgram(const Sandbox& box, const ServedDownloads& downloads) {
+    downloads.serve("release/version_P3D.json", "10.9.8\n");
+    writeDbaseZip(downloads.folder(), demoDbase());
+    for (const char* folder : {"docs", "input"})
+        platform::createDirectory(folder);
+    writeNativeFile(box.program() / "input" / "airports_p3d.xml", demoAirportTable());
+    std::ofstream(box.machine() / "registry.ini")
+        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
+           "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
+    writeSmallAiLibrary();
+}
 
 std::filesystem::path programBinary() {
     return std::filesystem::path(SKYVANE_BINARY_DIR) / "bin" / "skyvane";

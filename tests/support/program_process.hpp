@@ -15,6 +15,14 @@
 
 namespace kiv::test {
 
+class Sandbox;
+class ServedDownloads;
+
+// An installed program on a stand-in machine, as the whole-program tests start it: the
+// program folder with docs and input (the airport table), a Prepar3D v5 in the registry, a
+// small AI library, and the download server with the running version and the data base.
+void installProgram(const Sandbox& box, const ServedDownloads& downloads);
+
 // SKYVANE_BINARY_DIR/bin/skyvane
 std::filesystem::path programBinary();
 

@@ -1,6 +1,6 @@
 #include "support/program_sandbox.hpp"
 
-#include "core/entry.hpp"
+#include "core/lifecycle/entry.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/version.hpp"

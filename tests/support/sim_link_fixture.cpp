@@ -1,6 +1,6 @@
 #include "support/sim_link_fixture.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"

@@ -2,11 +2,11 @@
 
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/scenery/airport_table.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"

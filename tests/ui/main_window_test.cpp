@@ -1,4 +1,4 @@
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"

@@ -3,7 +3,7 @@
 #include "airfields/airportfiles/apf_reader.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "core/strings.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "ui/control_values.hpp"

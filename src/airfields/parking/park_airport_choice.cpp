@@ -15,7 +15,7 @@
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "core/time_of_week.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/user_aircraft.hpp"

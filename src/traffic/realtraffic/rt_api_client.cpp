@@ -112,6 +112,8 @@ void lf_rtLog(std::string_view text, bool marked) {
 
 void gf_setRtRequestTimeLimit(std::int64_t limit_ms) { requestTimeLimit_ms = limit_ms; }
 
+std::int64_t gf_rtRequestTimeLimit() { return requestTimeLimit_ms; }
+
 bool lf_bodyArrived(RtTransfer transfer, const std::string& error, const RtTransferLines& lines) {
     const char* line = nullptr;
     switch (transfer) {

@@ -57,6 +57,7 @@ std::string gf_rtApiBase();
 // besides the program's transfer limits; tests shorten it.
 inline constexpr std::int64_t defaultRtRequestTimeLimit_ms = 30000;
 void gf_setRtRequestTimeLimit(std::int64_t limit_ms);
+std::int64_t gf_rtRequestTimeLimit();
 
 // libcurl's write callback of every request: appends the bytes to the target text. 0 (which
 // makes libcurl fail the transfer with a write error) when there is no target or the bytes
@@ -237,9 +238,12 @@ extern std::atomic<std::int32_t> qnhForMotion;
 // UserErrorException for 402, 404 and 405 and SysErrorException for 500.
 void gf_authenticateRt();
 
-// At exit: when a session exists, stops both readers, gives them 3 seconds (and the time of
-// a request in progress) to end, and deauthenticates; false when there was no session.
-bool gf_endRtSession();
+// At exit: stops both readers and waits until their threads have ended (3 seconds with a
+// session, 500 ms without, then at most the time limit of a request in progress and one
+// second more); then, with a session, deauthenticates. Nothing is touched while a reader
+// still runs.
+enum class RtSessionEnd { noSession, ended, readersRunning };
+RtSessionEnd gf_endRtSession();
 
 // Both clients back to the state of a fresh start (a restart's reset of the run-time state).
 void gf_resetRtClients();

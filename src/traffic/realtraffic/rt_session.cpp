@@ -4,7 +4,7 @@
 //   deauth reply: {"status": 200, "message": "Deauth success", "Session length": 1572, "server": "rtw01a"}
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/strings.hpp"
 #include "core/time_of_week.hpp"
@@ -108,17 +108,23 @@ void gf_authenticateRt() {
     throw UserErrorException(static_cast<std::uint32_t>(status), text);
 }
 
-bool gf_endRtSession() {
-    if (weatherReader.guid.empty()) return false;
-    weatherReader.stopRequested = true;
-    trafficReader.stopRequested = true;
-    platform::clock().sleepFor(std::chrono::seconds(3));
+RtSessionEnd gf_endRtSession() {
+    const bool session = !weatherReader.guid.empty();
+    // Without a session a reader runs only on its way out; it is stopped all the same.
+    for (RtApiClient* client : {static_cast<RtApiClient*>(&weatherReader), static_cast<RtApiClient*>(&trafficReader)})
+        if (session || client->loopRunning) client->stopRequested = true;
+    platform::clock().sleepFor(session ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(500));
     // A reader inside a request ends at the latest when the request's time limit passes.
     const auto readersEnded = [] { return !weatherReader.loopRunning && !trafficReader.loopRunning; };
-    if (!platform::sleepUnlessStopped(std::chrono::milliseconds(defaultRtRequestTimeLimit_ms + 1000), readersEnded))
-        gf_logMarked("the RealTraffic readers have not ended, the session is closed anyway");
+    const std::chrono::milliseconds readerLimit{gf_rtRequestTimeLimit() + 1000};
+    if (!platform::sleepUnlessStopped(readerLimit, readersEnded, std::chrono::milliseconds(10))) {
+        gf_logMarked("the RealTraffic readers have not ended");
+        return RtSessionEnd::readersRunning;
+    }
+    if (!session) return RtSessionEnd::noSession;
+    // The Traffic Reader's handle is free only now that its thread has ended.
     trafficReader.deauthenticate();
-    return true;
+    return RtSessionEnd::ended;
 }
 
 void gf_resetRtClients() {

@@ -17,6 +17,7 @@ std::vector<TrafficRecord> trafficSlot = [] {
     return slot;
 }();
 bool mainLoopRunning = false;
+bool mainLoopStarted = false;
 
 namespace {
 std::mutex intakeMutex;
@@ -26,6 +27,11 @@ TrafficIntake trafficIntake;
 void gf_setMainLoopRunning(bool running) {
     const std::lock_guard lock(trafficHandOverMutex);
     mainLoopRunning = running;
+}
+
+void gf_setMainLoopStarted(bool started) {
+    const std::lock_guard lock(trafficHandOverMutex);
+    mainLoopStarted = started;
 }
 
 void gf_setTrafficIntake(TrafficIntake intake) {
@@ -73,8 +79,11 @@ void TrafficReader::handOverBatch(int delaySeconds) {
         // The slot is empty: swapping hands the records over and gives the batch the slot's room.
         if (mainLoopRunning && trafficSlot.empty()) trafficSlot.swap(batch);
     } else {
-        for (const TrafficRecord& record : batch)
-            lf_toTrafficIntake(record);
+        // Held for the whole batch: the main loop does not start while history goes in.
+        const std::lock_guard lock(trafficHandOverMutex);
+        if (!mainLoopStarted)
+            for (const TrafficRecord& record : batch)
+                lf_toTrafficIntake(record);
     }
     batch.clear();
 }

@@ -18,15 +18,21 @@ inline constexpr int liveBatchDelay_s = 30;
 // A report further than this from its batch's median keeps the batch's spacing only up to it.
 inline constexpr std::int64_t maxReportOffset_ticks = 300 * 100;
 
-// Guards trafficSlot and mainLoopRunning.
+// Guards trafficSlot, mainLoopRunning and mainLoopStarted.
 extern std::mutex trafficHandOverMutex;
 // At most one live batch, waiting for the main loop.
 extern std::vector<TrafficRecord> trafficSlot;
 // The main loop runs its passes with a running flight: live batches may be handed over.
 extern bool mainLoopRunning;
 
+// The main loop owns the live list: the history batches, which the reader hands into the
+// live list itself, are dropped from then on.
+extern bool mainLoopStarted;
+
 // Sets mainLoopRunning under the hand-over mutex.
 void gf_setMainLoopRunning(bool running);
+// Sets mainLoopStarted under the hand-over mutex.
+void gf_setMainLoopStarted(bool started);
 
 // Receives each record of a history batch, on the reader's thread.
 using TrafficIntake = std::function<void(const TrafficRecord&)>;

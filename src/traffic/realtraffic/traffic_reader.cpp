@@ -4,7 +4,7 @@
 
 #include "traffic/realtraffic/traffic_reader.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"

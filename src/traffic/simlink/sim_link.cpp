@@ -1,7 +1,7 @@
 #include "traffic/simlink/sim_link.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"
@@ -230,16 +230,9 @@ void gf_countSimConnectError() {
 }
 
 void gf_startSimConnectThread() {
+    // The previous session's thread has ended before the next one touches the link.
+    gf_stopSimConnectThread();
     std::jthread next(gf_simConnectThread);
-    std::jthread previous;
-    {
-        const std::lock_guard lock(threadMutex);
-        previous = std::move(simConnectThread);
-    }
-    if (previous.joinable()) {
-        previous.request_stop();
-        previous.join();
-    }
     const std::lock_guard lock(threadMutex);
     simConnectThread = std::move(next);
 }

@@ -21,7 +21,7 @@ void gf_simConnectThread(std::stop_token stop);
 // marks the link broken and asks for a restart in 10 s.
 void gf_countSimConnectError();
 
-// Starts a new SimConnect thread; a previous one is then stopped and waited for.
+// Starts a new SimConnect thread once a previous one has been stopped and waited for.
 void gf_startSimConnectThread();
 // Asks the SimConnect thread to stop and waits until it has ended (at most a few seconds);
 // a connection it left open is closed, and the user's stand is updated once more.

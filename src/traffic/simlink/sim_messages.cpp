@@ -4,7 +4,7 @@
 // must learn goes into the notice queue or a few shared values.
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -72,6 +72,7 @@ template <class Match> std::uint32_t takePendingCreation(Match match) {
     if (found == pendingCreations.end()) return 0;
     const std::uint32_t hexid = found->hexid;
     eraseUnordered(pendingCreations, static_cast<std::size_t>(found - pendingCreations.begin()));
+    pendingCreationCount = pendingCreations.size();
     return hexid;
 }
 

@@ -27,6 +27,7 @@ std::vector<SimEvent> eventQueue;
 std::vector<CreateRequest> creationQueue;
 std::vector<std::uint32_t> removalQueue;
 std::vector<PendingCreation> pendingCreations;
+std::atomic<std::size_t> pendingCreationCount{0};
 
 namespace {
 
@@ -82,6 +83,7 @@ void lf_createAcInSim(const CreateRequest& request) {
         packetId = 0;
     }
     pendingCreations.push_back({packetId, request.hexid, request.callsign});
+    pendingCreationCount = pendingCreations.size();
 }
 
 void lf_removeAcFromSim(std::uint32_t objectId) {
@@ -217,6 +219,7 @@ void gf_resetSimQueues() {
     removalQueue.clear();
     eventQueue.clear();
     pendingCreations.clear();
+    pendingCreationCount = 0;
 }
 
 void lf_flushSimQueues() {

@@ -8,6 +8,7 @@
 #include "platform/simconnect/simconnect.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,6 +67,8 @@ extern std::vector<SimEvent> eventQueue;                // under simConnectMutex
 extern std::vector<CreateRequest> creationQueue;        // under simConnectMutex
 extern std::vector<std::uint32_t> removalQueue;         // under simConnectMutex
 extern std::vector<PendingCreation> pendingCreations;   // SimConnect thread only
+// The size of pendingCreations, for other threads.
+extern std::atomic<std::size_t> pendingCreationCount;
 
 inline constexpr std::size_t reservedQueueEntries = 256;
 

@@ -1,7 +1,7 @@
 #include "traffic/realtraffic/rt_credential.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "platform/files.hpp"
 #include "support/program_window.hpp"

@@ -190,12 +190,12 @@ namespace {
 class SessionEndTest : public test::RtFixture {};
 
 TEST_F(SessionEndTest, TheExitStopsBothReadersAndDeauthenticates) {
-    EXPECT_FALSE(gf_endRtSession()); // no session: nothing to end
+    EXPECT_EQ(gf_endRtSession(), RtSessionEnd::noSession); // no session: nothing to end
     openSession(test::rtScenario());
     test::ReaderThread traffic(trafficReader, gf_trafficReader);
     test::ReaderThread weather(weatherReader, gf_weatherReader);
     ASSERT_TRUE(test::waitFor([] { return weatherReader.weatherOk.load() && trafficReader.historyHandedOver.load(); }));
-    EXPECT_TRUE(gf_endRtSession());
+    EXPECT_EQ(gf_endRtSession(), RtSessionEnd::ended);
     EXPECT_TRUE(traffic.ended());
     EXPECT_TRUE(weather.ended());
     EXPECT_TRUE(trafficReader.guid.empty());

@@ -126,6 +126,17 @@ TEST_F(TrafficReaderTest, HistoryThenLiveBatchesAreHandedOverWithTheirDueTicks) 
     EXPECT_EQ(forms[0].at("toffset"), "0");
 }
 
+// Once the main loop owns the live list, history the reader has not yet handed in is
+// dropped instead of being written into that list from the reader's thread.
+TEST_F(TrafficReaderTest, HistoryAfterTheMainLoopStartedIsDropped) {
+    gf_setMainLoopStarted(true);
+    openSession(eddfScenario());
+    ReaderThread reader(trafficReader, gf_trafficReader);
+    ASSERT_TRUE(gf_waitForHistoryHandOver(std::chrono::seconds(10)));
+    EXPECT_TRUE(history().empty());
+    gf_setMainLoopStarted(false);
+}
+
 TEST_F(TrafficReaderTest, WithoutSessionTheReaderEndsAtOnce) {
     serve(eddfScenario());
     ReaderThread reader(trafficReader, gf_trafficReader);

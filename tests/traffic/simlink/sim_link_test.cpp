@@ -1,6 +1,6 @@
 #include "traffic/simlink/sim_link.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "support/program_window.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
@@ -83,6 +83,18 @@ TEST_F(SimLinkTest, AStopClosesTheConnectionWithoutEndingTheProgram) {
     EXPECT_EQ(callsNamed(world(), "SimConnect_UnsubscribeFromSystemEvent").size(), 6u);
     EXPECT_FALSE(exitInProgress);
     EXPECT_FALSE(mainWindow.simConnected);
+}
+
+// The next session's link starts only after the previous one has closed its connection:
+// two threads never share the link's one handle.
+TEST_F(SimLinkTest, ANewLinkStartsAfterThePreviousHasClosed) {
+    connect();
+    gf_startSimConnectThread();
+    ASSERT_TRUE(test::waitUntil([this] { return world().connected() && world().closes() == 1; }));
+    ASSERT_TRUE(world().settle());
+    EXPECT_FALSE(test::logHasLine("===> SimConnect close failed!"));
+    EXPECT_EQ(test::countLogLines("Lockheed Martin Prepar3D v5 (5.4.9.28482) connected"), 2u);
+    EXPECT_TRUE(mainWindow.simConnected);
 }
 
 // A simulator that quits, or whose dispatch keeps failing, has gone: the link closes and

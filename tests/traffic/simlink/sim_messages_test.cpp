@@ -2,9 +2,9 @@
 // the user aircraft's replies and the aircraft around the user.
 
 #include "aircraftdata/dbase.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link.hpp"

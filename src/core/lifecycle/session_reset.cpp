@@ -1,5 +1,6 @@
-#include "core/session_reset.hpp"
+#include "core/lifecycle/session_reset.hpp"
 
+#include "aircraftdata/livery_matching.hpp"
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
@@ -10,7 +11,9 @@
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
+#include "core/lifecycle/traffic_work.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/traffic_handover.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
@@ -27,6 +30,12 @@ void gf_resetSessionState() {
     if (mainWindow.liveCount.exchange(0) != 0) gf_requestRedraw(infoBand);
     const bool parkedShown = mainWindow.parkedLiveCount.exchange(0) != 0;
     if ((mainWindow.parkedStaticCount.exchange(0) != 0) || parkedShown) gf_requestRedraw(statisticsBand);
+    lf_resetTrafficSession();
+    {
+        const std::lock_guard lock(trafficHandOverMutex);
+        mainLoopRunning = false;
+        mainLoopStarted = false;
+    }
     parkingRunning.exchange(false);
     gf_requestRedraw(controlsBand);
     gf_resetParkAirportChoice();
@@ -38,10 +47,12 @@ void gf_resetSessionState() {
     gf_resetUserCollisionCheck();
     parkPositions.clear();
     gf_publishStands();
+    qnhForMotion.exchange(1013);
     apfInfo = ApfInfo{};
     apfInfo.altitude = -1;
     standUpdateCount = 0;
     gf_forgetStockProbe();
+    gf_clearUnmatchedFlights();
 }
 
 } // namespace kiv

@@ -1,9 +1,9 @@
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
 #include "airfields/scenery/scenery_paths.hpp"
 #include "core/downloader.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -22,12 +22,14 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
+#include "traffic/simlink/sim_link.hpp"
 #include "ui/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -37,6 +39,9 @@ namespace kiv {
 namespace {
 
 using test::logHasLine;
+
+// The start-up's last step, the session, begins by waiting for the simulator.
+constexpr const char* waitingForSimulator = "Waiting for Prepar3Dv5 ...";
 
 std::string statusText(bool error) {
     std::lock_guard lock(mainWindow.statusMutex);
@@ -75,6 +80,23 @@ protected:
         test::writeParameters(all);
     }
 
+    // Runs the start-up on the test thread up to its session, which waits for a simulator
+    // that is not there; the wait is then ended as by a close of the window.
+    static void runStartUp() {
+        std::atomic<bool> done{false};
+        const std::size_t waitsBefore = test::countLogLines(waitingForSimulator);
+        std::thread closer([&done, waitsBefore] {
+            test::waitUntil([&] { return done || test::countLogLines(waitingForSimulator) > waitsBefore; },
+                            std::chrono::seconds(60));
+            userClosed = true;
+        });
+        lf_startUpSKVN();
+        done = true;
+        closer.join();
+        gf_stopSimConnectThread();
+        userClosed = false;
+    }
+
     test::Sandbox box_;
     // The download server offers the running version and the demo's data base.
     test::ServedDownloads downloads_{box_.root()};
@@ -95,7 +117,7 @@ TEST_F(StartUpTest, WithoutDocsOnlyTheErrorIsShown) {
 TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     storeParameters({{"TIME_SHIFT_HOURS", "2"}, {"TIME_SHIFT_MINS", "5"}, {"DESTINATION", "EDFE"},
                      {"LATERAL_RANGE", "25"}});
-    lf_startUpSKVN();
+    runStartUp();
     EXPECT_EQ(statusText(true), "");
     const std::string log = test::logText();
     std::size_t at = 0;
@@ -114,7 +136,7 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
           std::string("-------------------------- airports scan ends    ----------------------------"),
           std::string("airports\\my_park_airports.txt not found"),
           std::string("New destination: EDFE"),
-          skipped("the session with the simulator and RealTraffic")}) {
+          std::string(waitingForSimulator)}) {
         SCOPED_TRACE(line);
         at = log.find(fmt::format("\n{}\n", line), at);
         EXPECT_NE(at, std::string::npos) << log;
@@ -168,7 +190,7 @@ TEST_F(StartUpTest, TheWindowIsTopmostWhenAskedFor) {
     for (const bool onTop : {true, false}) {
         SCOPED_TRACE(onTop);
         storeParameters({{"ALWAYS_ON_TOP", onTop ? "true" : "false"}});
-        lf_startUpSKVN();
+        runStartUp();
         EXPECT_EQ(statusText(true), "");
         EXPECT_EQ(platform::windowSnapshot(mainWindow.windowHandle.load())->topmost, onTop);
     }
@@ -180,7 +202,7 @@ TEST_F(StartUpTest, TheWindowIsTopmostWhenAskedFor) {
 TEST_F(StartUpTest, TheSimulatorClockReplacesTheStoredShift) {
     storeParameters({{"SIM_TIME", "true"}, {"TIME_SHIFT_HOURS", "3"}});
     simTimeApplied = 99;
-    lf_startUpSKVN();
+    runStartUp();
     EXPECT_EQ(statusText(true), "");
     EXPECT_EQ(simTimeApplied.load(), 0);
     EXPECT_EQ(trafficReader.toffset.load(), 0);
@@ -216,31 +238,31 @@ TEST_F(StartUpTest, ARestartDoesNotLookForANewVersion) {
     dbaseRead = true;  // the first start of the process read it
     box_.writeFile(liveriesScannedFile, test::liveriesScannedXml({{"KLM", "B738", "KLM 737", "", false}}));
     liveryIndexBuilt = true;  // and built the livery tables
-    lf_startUpSKVN();
+    runStartUp();
     EXPECT_EQ(stalled.takeConnections(), 0);
     EXPECT_TRUE(logHasLine("Processing scanned liveries skipped; already done in previous start-up"));
-    EXPECT_TRUE(
-        logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
+    EXPECT_TRUE(logHasLine(waitingForSimulator));
 }
 
 // The whole cycle on the program's own window: WM_APP+1 starts the worker, a restart
 // request ends in WM_APP+1 again, and the start-up runs a second time.
 TEST_F(StartUpTest, ARestartRunsTheStartUpAgainOnTheSameWindow) {
     storeParameters({});
-    const std::string lastStep =
-        "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+    const std::string lastStep = waitingForSimulator;
     platform::PostMessage(mainWindow.windowHandle.load(), WM_APP_START_WORKER, 0, 0);
     ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 1; }))
         << test::logText();
     gf_requestExit(ExitCode::restartIpp, 0);
     ASSERT_TRUE(platform::pumpUntil([&lastStep] { return test::countLogLines(lastStep) == 2; }))
         << test::logText();
-    EXPECT_TRUE(gf_waitForStartUpWorkerEnd(std::chrono::seconds(5)));
     EXPECT_EQ(test::countLogLines("Exiting: RESTART_IPP"), 1u);
     EXPECT_TRUE(restarting.load());
     EXPECT_FALSE(exitInProgress.load());
     EXPECT_EQ(statusText(true), "");
     EXPECT_TRUE(platform::IsWindow(mainWindow.windowHandle.load()));
+    // The second session waits for the simulator until the program is closed.
+    gf_requestExit(ExitCode::userClosedSim, 0);
+    EXPECT_TRUE(platform::pumpUntil([] { return gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0)); }));
 }
 
 // The worker is counted as soon as WM_APP+1 is handled, before its thread runs: a restart
@@ -250,8 +272,14 @@ TEST_F(StartUpTest, AWorkerIsCountedBeforeItsThreadRuns) {
     for (int round = 0; round < 3; ++round) {
         lf_mainWndProc(mainWindow.windowHandle.load(), WM_APP_START_WORKER, 0, 0);
         EXPECT_FALSE(gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0))) << "round " << round;
+        ASSERT_TRUE(platform::pumpUntil([round] {
+            return test::countLogLines(waitingForSimulator) == static_cast<std::size_t>(round + 1);
+        }));
+        userClosed = true;
         ASSERT_TRUE(platform::pumpUntil([] { return gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0)); }))
             << test::logText();
+        gf_stopSimConnectThread();
+        userClosed = false;
     }
 }
 
@@ -284,7 +312,7 @@ TEST_F(StartUpTest, AMissingLiveryListTurnsTheLiveryScanOn) {
             platform::remove(liveriesScannedFile);
         }
         storeParameters({{"SCAN_LIVERIES", c.scanBefore ? "true" : "false"}});
-        lf_startUpSKVN();
+        runStartUp();
         if (c.message) ++messages;
         if (c.scanBefore || c.message) ++scans;
         EXPECT_EQ(test::countLogLines(message), messages);
@@ -314,7 +342,20 @@ TEST(RtRevisitHold, IsTwoSecondsAfterTheLastCallAndAtMostThree) {
 
 // LAST_EPOCH_TIME: the last call to the RealTraffic service, read from parameters.xml.
 TEST_F(StartUpTest, TheStartHoldsAfterARecentRealTrafficCall) {
-    test::WatchedClock clock;
+    // The hold sleeps on the worker in steps of 50 ms; the session's waits for the
+    // simulator that follow sleep in shorter steps, or on the simulator link's thread.
+    const std::thread::id worker = std::this_thread::get_id();
+    std::mutex heldMutex;
+    std::chrono::nanoseconds held{0};
+    test::WatchedClock clock([&](std::chrono::nanoseconds duration) {
+        if (std::this_thread::get_id() != worker || duration < std::chrono::milliseconds(50)) return;
+        const std::lock_guard lock(heldMutex);
+        held += duration;
+    });
+    const auto heldSoFar = [&] {
+        const std::lock_guard lock(heldMutex);
+        return held;
+    };
     struct Case {
         const char* what;
         std::int64_t lastCallFromNow;
@@ -331,9 +372,9 @@ TEST_F(StartUpTest, TheStartHoldsAfterARecentRealTrafficCall) {
         storeParameters({{"LAST_EPOCH_TIME", c.atDefault ? "0" : std::to_string(now + c.lastCallFromNow)}});
         const std::size_t before = test::countLogLines(
             fmt::format("Holding for {} seconds... (RT API cannnot be revisited within 2 seconds)", c.hold));
-        const auto sleptBefore = clock.slept();
-        lf_startUpSKVN();
-        EXPECT_EQ(clock.slept() - sleptBefore, std::chrono::seconds(c.hold));
+        const auto heldBefore = heldSoFar();
+        runStartUp();
+        EXPECT_EQ(heldSoFar() - heldBefore, std::chrono::seconds(c.hold));
         if (c.hold > 0) {
             EXPECT_EQ(
                 test::countLogLines(fmt::format(
@@ -365,8 +406,7 @@ TEST_F(StartUpTest, TheHoldEndsEarlyOnExit) {
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
     EXPECT_TRUE(gf_waitForStartUpWorkerEnd(std::chrono::milliseconds(0)));
-    EXPECT_FALSE(
-        logHasLine("start-up: the session with the simulator and RealTraffic is not available yet, skipped"));
+    EXPECT_FALSE(logHasLine(waitingForSimulator));
     EXPECT_TRUE(standIn.waitFor(WM_APP_FINAL_EXIT, 1));
     EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM"));
 }

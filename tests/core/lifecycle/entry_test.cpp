@@ -27,21 +27,13 @@ using namespace std::chrono_literals;
 using test::logHasLine;
 
 constexpr const char* appCredential = "C:\\Users\\pilot\\AppData\\Roaming\\InsideSystems\\RealTraffic.lic";
-constexpr const char* lastStartStep =
-    "start-up: the session with the simulator and RealTraffic is not available yet, skipped";
+// The start-up's last step, the session, begins by waiting for the simulator.
+constexpr const char* lastStartStep = "Waiting for Prepar3Dv5 ...";
 
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
-        downloads_.serve("release/version_P3D.json", "10.9.8\n");
-        test::writeDbaseZip(downloads_.folder(), test::demoDbase());
-        for (const char* folder : {"docs", "input"})
-            platform::createDirectory(folder);
-        test::writeNativeFile(box_.program() / "input" / "airports_p3d.xml", test::demoAirportTable());
-        std::ofstream(box_.machine() / "registry.ini")
-            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\n"
-               "\"SetupPath\"=\"C:\\\\Program Files\\\\Lockheed Martin\\\\Prepar3D v5\\\\\"\r\n";
-        test::writeSmallAiLibrary();
+        test::installProgram(box_, downloads_);
     }
 
     std::unique_ptr<test::ProgramProcess> start(const std::string& outputName = "output.txt") const {

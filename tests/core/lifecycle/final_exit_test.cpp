@@ -1,6 +1,6 @@
-#include "core/final_exit.hpp"
+#include "core/lifecycle/final_exit.hpp"
 
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -9,6 +9,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -252,6 +253,27 @@ TEST_F(FinalExitTest, AFailureInsideTheExitStillEndsTheProgram) {
         gf_clearError();
     }
     EXPECT_EQ(window_.count(WM_APP_START_WORKER), 0u);
+}
+
+// A reader still inside a request when its bound runs out: nothing is reset or restarted
+// beside it (its client, session and handle stay as they are) and the program ends on a
+// failure status.
+TEST_F(FinalExitTest, AReaderThatDoesNotStopEndsTheProgramWithoutAReset) {
+    weatherReader.guid = "session-guid";
+    trafficReader.guid = "session-guid";
+    trafficReader.loopRunning = true;
+    runExit(ExitCode::restart, 15);
+    EXPECT_EQ(window_.count(WM_APP_FINAL_EXIT), 1u);
+    EXPECT_EQ(window_.count(WM_APP_START_WORKER), 0u);
+    EXPECT_TRUE(logHasLine("===> the RealTraffic readers have not ended"));
+    EXPECT_TRUE(logHasLine("===> FinalExit: a RealTraffic reader has not stopped, SKVN_P3D ends"));
+    EXPECT_EQ(exitCode.load(), ExitCode::systemError);
+    EXPECT_TRUE(exitInProgress.load()) << "no other exit may run beside the reader";
+    EXPECT_FALSE(restarting.load());
+    EXPECT_EQ(trafficReader.guid, "session-guid");
+    EXPECT_TRUE(trafficReader.stopRequested);
+    EXPECT_FALSE(logHasLine("Restarting after 15 seconds"));
+    trafficReader.loopRunning = false;
 }
 
 TEST_F(FinalExitTest, TheTimeShiftIsResetToZero) {

@@ -1,7 +1,7 @@
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/final_exit.hpp"
+#include "core/lifecycle/final_exit.hpp"
 #include "ui/status_line.hpp"
 
 #include <array>

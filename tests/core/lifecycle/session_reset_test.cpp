@@ -1,11 +1,14 @@
-#include "core/session_reset.hpp"
+#include "core/lifecycle/session_reset.hpp"
 
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/seen_live_traffic.hpp"
+#include "aircraftdata/livery_matching.hpp"
 #include "support/program_sandbox.hpp"
+#include "traffic/realtraffic/traffic_handover.hpp"
+#include "traffic/simlink/sim_notice.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
@@ -44,6 +47,34 @@ TEST(SessionReset, TheParkAirportsStateGoesBackToAFreshStart) {
     EXPECT_FALSE(parkingRunning);
     EXPECT_EQ(mainWindow.liveCount.load(), 0u);
     EXPECT_EQ(mainWindow.parkedStaticCount.load(), 0u);
+}
+
+// The traffic side: without this a restart would hand stale records and notices to the
+// next session's main loop.
+TEST(SessionReset, TheTrafficQueuesGoBackToAFreshStart) {
+    test::ProgramSandbox box;
+    {
+        const std::lock_guard lock(trafficHandOverMutex);
+        trafficSlot.resize(3);
+        mainLoopRunning = true;
+        mainLoopStarted = true;
+    }
+    gf_postSimNotice(SimNotice{});
+    qnhForMotion = 1003;
+    gf_addUnmatchedFlight("DLH4AB A320");
+    gf_resetSessionState();
+    {
+        const std::lock_guard lock(trafficHandOverMutex);
+        EXPECT_TRUE(trafficSlot.empty());
+        EXPECT_FALSE(mainLoopRunning);
+        EXPECT_FALSE(mainLoopStarted);
+    }
+    {
+        const std::lock_guard lock(noticeMutex);
+        EXPECT_TRUE(noticeQueue.empty());
+    }
+    EXPECT_EQ(qnhForMotion.load(), 1013);
+    EXPECT_FALSE(gf_isUnmatchedFlight("DLH4AB A320"));
 }
 
 TEST(SeenLiveTraffic, TheReadersNotesReplaceTheParkingCodesSets) {

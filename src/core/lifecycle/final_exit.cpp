@@ -1,15 +1,18 @@
-#include "core/final_exit.hpp"
+#include "core/lifecycle/final_exit.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
+#include "aircraftdata/livery_matching.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_choice.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
+#include "core/lifecycle/parking_work.hpp"
+#include "core/lifecycle/session_reset.hpp"
+#include "core/lifecycle/startup.hpp"
+#include "core/lifecycle/traffic_work.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/session_reset.hpp"
-#include "core/startup.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
 #include "platform/clock.hpp"
@@ -17,10 +20,14 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link.hpp"
+#include "traffic/simlink/sim_link_state.hpp"
+#include "traffic/simlink/sim_queues.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
 #include "ui/time_shift.hpp"
+
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -54,19 +61,50 @@ void settleSettingsForFinalExit() {
     }
 }
 
-// The previous session runs on the start-up worker's thread; the run-time state is reset
-// only after that thread ended, so that no old worker goes on beside the next start.
-constexpr std::chrono::seconds workerEndLimit{60};
+// The bounds of the waits of an exit. The worker (start-up, session start, main loop) ends
+// on the exit flags: its longest step is a request to a service in progress.
+constexpr std::chrono::seconds workerEndLimit{45};
+constexpr std::chrono::seconds creationAnswerLimit{5};
+constexpr std::chrono::seconds removalFlushLimit{3};
 
-// The steps up to the decision between a restart and the end; false when a newer exit
-// request took over during a restart's count-down. `handedOver` is set once this exit has
-// cleared exitInProgress, from where a newer request may start an exit of its own.
-bool runExit(std::int32_t delaySeconds, bool& handedOver) {
-    const ExitCode code = exitCode.load();
-    gf_log(fmt::format("Exiting: {}", gf_exitCodeName(code)));
-    if (code == ExitCode::restart) gf_showStatus("Prepare for a restart ...", true);
-    if (!gf_endRtSession()) waitSeconds(0.5);
+// How an exit ends after its steps.
+enum class ExitEnd {
+    restart,   // the next start-up runs in this process
+    finalExit, // the program ends
+    stuck,     // a thread did not stop in time: the program ends, nothing is reset beside it
+    takenOver, // a newer exit request ended a restart's count-down and carries on
+};
+
+// A thread that did not stop within its bound: the program ends without resetting or
+// restarting beside it, and its end does not pass for a success.
+ExitEnd endBesideRunningThread(std::string_view what) {
+    gf_logMarked(fmt::format("FinalExit: {} has not stopped, {} ends", what, productTag));
+    exitCode = ExitCode::systemError;
+    settleSettingsForFinalExit();
+    return ExitEnd::stuck;
+}
+
+// The removals queued for the simulator are sent by the SimConnect thread at its next frame.
+void waitForRemovalsSent() {
+    platform::sleepUnlessStopped(
+        removalFlushLimit,
+        [] {
+            const std::lock_guard lock(simConnectMutex);
+            return removalQueue.empty() || simConnectHandle.load() == nullptr;
+        },
+        std::chrono::milliseconds(10));
+}
+
+// Stops every thread of the session in turn, each wait bounded: the worker with the main
+// loop, the readers, then (after the injected aircraft were removed) the SimConnect thread.
+ExitEnd stopSession(ExitCode code) {
+    if (!gf_waitForStartUpWorkerEnd(workerEndLimit)) return endBesideRunningThread("the start-up worker");
+    if (gf_endRtSession() == RtSessionEnd::readersRunning) return endBesideRunningThread("a RealTraffic reader");
+    lf_queueInjectedRemovals();
+    if (!lf_removeAnsweredCreations(creationAnswerLimit))
+        gf_logMarked("FinalExit: creations sent to the simulator were not all answered");
     waitSeconds(1);
+    waitForRemovalsSent();
     if (code == ExitCode::systemError) {
         waitSeconds(5);
     } else if (code == ExitCode::userClosedSim) {
@@ -74,17 +112,31 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
         userClosed = true;
     }
     gf_stopSimConnectThread();
+    lf_trafficSessionEnd();
     gf_removeFlightPlanFolder();
-    // What was learned at the park airport is saved once the main loop has stopped.
-    if (!gf_parkAirportSnapshot().icao.empty() && gf_waitForStartUpWorkerEnd(workerEndLimit)) gf_resetParkedAircraft();
-    if (!isRestart(code)) {
+    return isRestart(code) ? ExitEnd::restart : ExitEnd::finalExit;
+}
+
+// The steps of an exit up to the decision between a restart and the end. `handedOver` is
+// set once this exit has cleared exitInProgress, from where a newer request may start an
+// exit of its own.
+ExitEnd runExit(std::int32_t delaySeconds, bool& handedOver) {
+    const ExitCode code = exitCode.load();
+    gf_log(fmt::format("Exiting: {}", gf_exitCodeName(code)));
+    if (code == ExitCode::restart) gf_showStatus("Prepare for a restart ...", true);
+    const ExitEnd stopped = stopSession(code);
+    if (stopped == ExitEnd::stuck) return stopped;
+    if (stopped == ExitEnd::finalExit) {
         settleSettingsForFinalExit();
-        return true;
+        gf_logLiveryMatchSummary();
+        gf_logUnmatched();
+        lf_releaseParkAirport();
+        lf_trafficFinalExit();
+        return stopped;
     }
     restarting = true;
     if (SIM_TIME.current) lf_resetTimeShift();
-    if (!gf_waitForStartUpWorkerEnd(workerEndLimit))
-        gf_logMarked("FinalExit: the start-up worker has not ended, the restart goes on");
+    lf_releaseParkAirport();
     gf_resetSessionState();
     lf_resetRunTimeState();
     // From here a newer request may start an exit of its own. The code goes back first: a
@@ -92,7 +144,7 @@ bool runExit(std::int32_t delaySeconds, bool& handedOver) {
     handedOver = true;
     exitCode = ExitCode::notYetSet;
     exitInProgress = false;
-    return lf_restartCountdown(delaySeconds);
+    return lf_restartCountdown(delaySeconds) ? ExitEnd::restart : ExitEnd::takenOver;
 }
 
 // After a failure inside the exit: reports it and ends the program, unless a newer exit
@@ -156,15 +208,22 @@ bool lf_restartCountdown(std::int32_t seconds) {
 void FinalExit(std::int32_t delaySeconds) {
     bool handedOver = false;
     try {
-        if (!runExit(delaySeconds, handedOver)) return;
-        if (restarting) {
+        switch (runExit(delaySeconds, handedOver)) {
+        case ExitEnd::restart:
             // exitInProgress was cleared before the count-down; clearing it again here would
             // drop the flag of a request that arrived just after the count-down.
             postToMainWindow(WM_APP_START_WORKER);
-            return;
+            break;
+        case ExitEnd::finalExit:
+            exitInProgress = false;
+            postToMainWindow(WM_APP_FINAL_EXIT);
+            break;
+        case ExitEnd::stuck:
+            // exitInProgress stays set: no other exit runs beside the thread that is stuck.
+            postToMainWindow(WM_APP_FINAL_EXIT);
+            break;
+        case ExitEnd::takenOver: break;
         }
-        exitInProgress = false;
-        postToMainWindow(WM_APP_FINAL_EXIT);
     } catch (...) {
         // Whatever failed, the program must still end.
         endAfterFailure(handedOver);

@@ -1,4 +1,4 @@
-#include "core/entry.hpp"
+#include "core/lifecycle/entry.hpp"
 
 #include "core/log.hpp"
 #include "core/program_folders.hpp"

@@ -1,4 +1,4 @@
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
 
 #include "core/exceptions.hpp"
 #include "core/log.hpp"

@@ -1,4 +1,4 @@
-#include "core/startup.hpp"
+#include "core/lifecycle/startup.hpp"
 
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/livery_scan.hpp"
@@ -6,7 +6,8 @@
 #include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/exceptions.hpp"
-#include "core/exit_request.hpp"
+#include "core/lifecycle/exit_request.hpp"
+#include "core/lifecycle/session.hpp"
 #include "core/folders.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
@@ -53,9 +54,6 @@ struct RunningWorker {
     RunningWorker(const RunningWorker&) = delete;
     RunningWorker& operator=(const RunningWorker&) = delete;
 };
-
-// A step whose subsystem is not part of the program yet.
-void skipStep(std::string_view step) { gf_log(fmt::format("start-up: {} is not available yet, skipped", step)); }
 
 void checkProgramFolder() {
     if (platform::fileType(docsFolder) != platform::FileType::directory)
@@ -248,7 +246,7 @@ void lf_startUpSKVN() {
             gf_applyAutoRange();
             disable(LATERAL_RANGE);
         }
-        skipStep("the session with the simulator and RealTraffic");
+        lf_runSession();
     } catch (...) {
         gf_reportException("lf_startUpSKVN");
     }

@@ -1,0 +1,179 @@
+// The whole program as a process on all its stand-ins: the simulator stand-in from a
+// scenario file with a trace, the RealTraffic stand-in with flights around the user, and
+// the download stand-in. It starts, runs its session, restarts when the service asks for
+// a new authentication, ends when the simulator quits or the window is closed, and
+// leaves nothing running or half-written behind.
+
+#include "core/program_folders.hpp"
+#include "platform/files.hpp"
+#include "support/airport_files.hpp"
+#include "support/ai_library.hpp"
+#include "support/dbase_writer.hpp"
+#include "support/program_process.hpp"
+#include "support/program_window.hpp"
+#include "support/rt_standin.hpp"
+#include "support/sandbox.hpp"
+#include "support/standin_server.hpp"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::countLogLines;
+using test::logHasLine;
+
+// Flights around the user aircraft at Frankfurt, reported from before the start on.
+json trafficAroundTheUser() {
+    json scenario = test::rtScenario();
+    scenario["flights"] = json::array({
+        test::rtFlight("3c6444", "DLH4AB", "A320",
+                       {{{-120, 50.00, 8.45, 1500, 160}}, {{900, 50.08, 8.68, 1500, 160}}}),
+        test::rtFlight("484506", "KLM1802", "A320",
+                       {{{-120, 50.08, 8.45, 1500, 160}}, {{900, 50.00, 8.68, 1500, 160}}}),
+    });
+    return scenario;
+}
+
+// The user aircraft parked at Frankfurt; `events` are the simulator's timed events.
+json simulatorAtFrankfurt(const json& events) {
+    return {{"ground_elevation_ft", 364},
+            {"user",
+             {{"lat", 50.0379}, {"lon", 8.5622}, {"altitude_ft", 373}, {"heading_deg", 250}, {"on_ground", true},
+              {"title", "Demo User A320"}, {"atc_model", "A320"}}},
+            {"events", events}};
+}
+
+class WholeProgramTest : public ::testing::Test {
+protected:
+    WholeProgramTest() {
+        test::installProgram(box_, downloads_);
+        box_.writeFile("RealTraffic.lic", fmt::format("{{\"License\":\"{}\"}}", test::rtTestKey));
+    }
+
+    std::unique_ptr<test::ProgramProcess> start(const json& rtScenario, const json& simScenario) {
+        rt_ = std::make_unique<test::RealTrafficStandin>(rtScenario, box_.root());
+        const std::filesystem::path sim = box_.root() / "sim.json";
+        test::writeNativeFile(sim, simScenario.dump(2));
+        return std::make_unique<test::ProgramProcess>(
+            box_.program(),
+            test::ProgramProcess::Variables{{"SKYVANE_MACHINE", box_.machine().string()},
+                                            {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()},
+                                            {"SKYVANE_RT_API_BASE", rt_->baseUrl()},
+                                            {"SKYVANE_SIM_SCENARIO", sim.string()},
+                                            {"SKYVANE_SIM_TRACE", tracePath().string()},
+                                            {"SKYVANE_SEED", "1"}},
+            box_.root() / "output.txt");
+    }
+
+    std::filesystem::path tracePath() const { return box_.root() / "trace.csv"; }
+
+    // The events of the trace (its second column), in order.
+    std::vector<std::string> traceEvents() const {
+        std::ifstream in(tracePath());
+        std::vector<std::string> events;
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string time, event;
+            std::getline(fields, time, ',');
+            std::getline(fields, event, ',');
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    static bool waitForLogLine(std::string_view line, std::size_t count = 1,
+                               std::chrono::milliseconds limit = std::chrono::seconds(40)) {
+        return test::waitUntil([line, count] { return countLogLines(line) >= count; }, limit);
+    }
+
+    // Nothing the program writes through a temporary file was left half-written.
+    void expectNoTemporaryFiles() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(box_.root()))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+
+    test::Sandbox box_;
+    test::ProgramLockFile lock_{box_.machine()};
+    test::ServedDownloads downloads_{box_.root()};
+    std::unique_ptr<test::RealTrafficStandin> rt_;
+};
+
+// Start, session, a restart asked for by the service (status 401), a second session, and
+// the end when the simulator quits.
+TEST_F(WholeProgramTest, ItRestartsOnANewAuthenticationAndEndsWhenTheSimulatorQuits) {
+    json rt = trafficAroundTheUser();
+    rt["faults"] = json::array({{{"request", "traffic"}, {"number", 3}, {"count", 1}, {"status", 401}}});
+    const auto program = start(rt, simulatorAtFrankfurt(json::array({{{"t", 60}, {"kind", "quit"}}})));
+
+    ASSERT_TRUE(waitForLogLine("Authenticated at RT server \"standin\"")) << test::logText();
+    EXPECT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("The Traffic Reader has stopped with an error")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Exiting: RESTART")) << test::logText();
+    EXPECT_TRUE(waitForLogLine("Restarting after 15 seconds")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Authenticated at RT server \"standin\"", 2)) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Exiting: SIM WAS CLOSED", 1, 60s)) << test::logText();
+
+    // Exit code 1: the program ends, with status 0 (the simulator was closed).
+    EXPECT_EQ(program->waitForExit(20s), 0) << test::logText();
+    const std::string log = test::logText();
+    // The first session was ended and deauthenticated before the second began.
+    EXPECT_EQ(countLogLines("Deauth success RT server \"standin\""), 2u) << log;
+    EXPECT_LT(log.find("Deauth success"), log.rfind("Authenticated at RT server")) << log;
+    EXPECT_EQ(countLogLines("Lockheed Martin Prepar3D v5 (5.4.9.28482) connected"), 2u) << log;
+    EXPECT_EQ(log.find("has not stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
+    std::vector<std::string> forms;
+    for (const json& request : rt_->requests())
+        forms.push_back(request.at("request").get<std::string>());
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), "auth"), 2) << rt_->requests().dump();
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), "deauth"), 2) << rt_->requests().dump();
+    // No request follows the last deauthentication: both readers had stopped.
+    EXPECT_EQ(forms.back(), "deauth") << rt_->requests().dump();
+    expectNoTemporaryFiles();
+}
+
+// The traffic around the user is injected with its liveries and moved; a close of the
+// window then ends the session: every injected aircraft is removed from the simulator, the
+// readers stop, the session is closed at the service, and the process ends with status 0.
+TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
+    // The demo's flights around Frankfurt.
+    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
+    json demo = json::parse(in);
+    demo["auth"]["license"] = test::rtTestKey;
+    const auto program = start(demo, simulatorAtFrankfurt(json::array()));
+    const auto count = [this](std::string_view event) {
+        const std::vector<std::string> events = traceEvents();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+    };
+    ASSERT_TRUE(test::waitUntil([&count] { return count("created") >= 1 && count("position") >= 5; }, 60s))
+        << test::logText();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+    const std::string log = test::logText();
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM")) << log;
+    EXPECT_TRUE(logHasLine("Deauth success RT server \"standin\"")) << log;
+    EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
+    EXPECT_EQ(rt_->requests().back().at("request"), "deauth") << rt_->requests().dump();
+    // Nothing the program created stays in the simulator.
+    std::ifstream trace(tracePath());
+    EXPECT_EQ(count("removed"), count("created")) << std::string(std::istreambuf_iterator<char>(trace), {});
+    expectNoTemporaryFiles();
+}
+
+} // namespace
+} // namespace kiv
