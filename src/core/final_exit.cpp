@@ -15,6 +15,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -133,6 +134,9 @@ void lf_resetRunTimeState() {
     reevaluateRequested = false;
     secondCounter = 0;
     blockCallsignRequested = false;
+    navLightsRequested = false;
+    maxLiveRequested = false;
+    injectedRemovalRequested = false;
     gf_resetSimLink();
     gf_setTrafficRadius(LATERAL_RANGE.current);
     mainWindow.resetDisplayValues();
