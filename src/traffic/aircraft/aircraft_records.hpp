@@ -60,6 +60,11 @@ struct StaticAircraft {
     std::int32_t fromOption = 1; // 1: from a learned occupation (and every live aircraft)
     bool removeWhenCreated = false;
     bool eraseAtEndOfTick = false;
+    // Ticks left to wait for the simulator's answer to a creation or removal handed to it
+    // (0: not waiting); one more try of each is allowed.
+    std::int32_t simWaitTicks = 0;
+    bool creationRetried = false;
+    bool removalRetried = false;
 
     // FLAPS_SET with the value of the index, unless it was the last one sent or the
     // aircraft is a rotorcraft.

@@ -1,0 +1,30 @@
+#pragma once
+// The renewal of the static parking every 20 minutes and after parking settings changed:
+// statics whose flight went live, whose occupation no longer covers the recent past, or
+// that a newer observation replaces are removed; the others stay; new candidates fill the
+// gaps, cut to the wanted number together with the kept statics and the parked live
+// aircraft. Main loop only.
+
+#include "airfields/parking/parking_lists.hpp"
+#include "core/time_of_week.hpp"
+
+namespace kiv {
+
+struct StaticAircraft;
+
+void lf_adjustParking(bool removeOptionStatics);
+void lf_reviewStaticAgainstPt(bool removeOptionStatics, StaticAircraft& parked);
+void lf_reviewStatic(DaySlot now, StaticAircraft& parked);
+void lf_markLeavingKeptStatics(DaySlot now);
+// Removes the statics of staticRemovals; placing goes on while candidates wait.
+void lf_executeRemovals();
+
+// The renewal's two phases on the main loop's 15-second steps: the first locks the parking
+// controls and lets the traffic reader collect the live traffic; the second, 15 seconds
+// later, adjusts the parking (with ptOnlyChanged) and clears reevaluateRequested.
+void gf_beginParkingRenewal();
+void gf_runParkingRenewal();
+// A renewal's first phase ran and its second is due.
+extern bool parkingRenewalPending;
+
+} // namespace kiv

@@ -1,0 +1,48 @@
+#pragma once
+// Live traffic on the simulator stand-in: a small data base and livery index, traffic
+// records as the Traffic Reader builds them, their hand-over through the reader's slot,
+// and main-loop passes of the AI traffic run tick by tick against the stand-in world.
+
+#include "support/sim_link_fixture.hpp"
+#include "traffic/realtraffic/traffic_records.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv::test {
+
+// Models: A320, A321, B738 large, B77W heavy, C172 light, R44 rotorcraft. Liveries:
+// "DLH A320", "DLH A321", "BAW B77W", "RYR B738", "PVT C172", "PVT R44". Registrations:
+// D-AIZZ (DLH A320), G-STBA (BAW B77W).
+void installLiveTrafficData();
+void clearLiveTrafficData();
+
+struct Report {
+    double lat = 0, lon = 0, altitude_ft = 0, groundSpeed_kt = 0, track_deg = 0;
+    bool airborne = true;
+};
+
+// One target as the reader builds it.
+TrafficRecord trafficRecord(std::uint32_t hexid, const std::string& callsign, const std::string& type,
+                            const Report& report, double reportTime);
+
+// A point `distance_nm` from the start on the track (degrees), for flights on a straight line.
+Report reportAlong(const Report& start, double distance_nm);
+
+class LiveTrafficFixture : public SimLinkFixture {
+protected:
+    LiveTrafficFixture();
+    ~LiveTrafficFixture() override;
+
+    // Connects to the stand-in world and takes the user block once.
+    void start(const platform::sim::Scenario& scenario = standInScenario());
+    // Hands a live reply over as the Traffic Reader does (30 s of lead).
+    void handOver(std::vector<TrafficRecord> batch);
+    // One main-loop pass of the AI traffic followed by one simulator frame, `count` times.
+    void passes(int count);
+    // Passes until the tick counter reaches `tick`.
+    void passUntil(std::int32_t tick);
+};
+
+} // namespace kiv::test

@@ -1,0 +1,153 @@
+#include "traffic/motion/motion_driver.hpp"
+
+#include "core/parameters/parameter_table.hpp"
+#include "traffic/motion/motion_test.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::airSample;
+using test::groundSample;
+using test::offsetPos;
+using test::placedAircraft;
+
+class SampleExtensionTest : public test::MotionTest {
+protected:
+    ~SampleExtensionTest() override {
+        trafficRadiusNm = savedRadius_;
+        LIGHT_AIRCRAFT.current = LIGHT_AIRCRAFT.defaultValue;
+        MAX_HOLDING_MINUTES.current = MAX_HOLDING_MINUTES.defaultValue;
+    }
+
+    // The speeds and altitudes of the samples the aircraft makes itself until it is removed.
+    struct Made {
+        std::vector<double> speeds, altitudes;
+        int ticks = 0;
+    };
+    double savedRadius_ = trafficRadiusNm;
+
+    Made driveToEnd(LiveAircraft& ac, int limit) {
+        Made made;
+        std::int32_t lastDue = -1;
+        for (made.ticks = 0; made.ticks < limit; ++made.ticks) {
+            if (!test::driveTick(ac)) break;
+            const PositionSample& back = ac.samples.back();
+            if (ac.extendBudget != 0 && back.dueTick != lastDue) {
+                lastDue = back.dueTick;
+                made.speeds.push_back(std::round(back.groundSpeed * 100) / 100);
+                made.altitudes.push_back(back.altitude);
+            }
+        }
+        return made;
+    }
+};
+
+TEST_F(SampleExtensionTest, ATaxiingAircraftWaitsUntilItHasHeldLongerThanTheLimit) {
+    MAX_HOLDING_MINUTES.current = 20;
+    PositionSample here = groundSample(home_, 0, start);
+    here.stopped = true;
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {here}, true, MotionState::taxi);
+    const Made made = driveToEnd(ac, 22 * 6000);
+    EXPECT_EQ(ac.lifeState, LifeState::removing);
+    // A stop every 300 ticks; the first extension after 21 whole minutes ends it.
+    EXPECT_GE(made.ticks, 21 * 6000);
+    EXPECT_LT(made.ticks, 21 * 6000 + 300);
+}
+
+TEST_F(SampleExtensionTest, ATaxiingAircraftThatBlocksAnotherIsRemovedAtOnce) {
+    liveAcList.push_back(placedAircraft(test::motionIdentity(AircraftCategory::large, "AFR22", 0x3a0001),
+                                        {groundSample(offsetPos(home_, 90, 30), 0, start)}, true, MotionState::taxi));
+    PositionSample here = groundSample(home_, 0, start);
+    here.stopped = true;
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {here}, true, MotionState::taxi);
+    test::driveTick(ac);
+    EXPECT_EQ(ac.lifeState, LifeState::removing);
+}
+
+TEST_F(SampleExtensionTest, ACruisingAirlinerFliesOnForEightSamplesFivePercentSlowerEachTime) {
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large),
+                                     {airSample(home_, 35000, 400, 0, start)}, false, MotionState::airborne);
+    ac.heading = 1.0;
+    const Made made = driveToEnd(ac, 10000);
+    EXPECT_EQ(ac.lifeState, LifeState::removing);
+    const std::vector<double> want{380, 361, 342.95, 325.8, 309.51, 294.04, 279.34, 265.37};
+    ASSERT_EQ(made.speeds.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(made.speeds[i], want[i], 0.011) << i;
+    EXPECT_NEAR(made.ticks, 8 * 800, 300); // 8 s each, a little less as the aircraft slows
+}
+
+TEST_F(SampleExtensionTest, OnApproachTheSpeedDropsTenPercentAndThenHoldsForTheLastThree) {
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large),
+                                     {airSample(home_, 3000, 150, -700, start)}, false, MotionState::airborne);
+    ac.approach = true;
+    ac.heightAboveGround = 1500;
+    const Made made = driveToEnd(ac, 10000);
+    const std::vector<double> want{135, 121.5, 109.35, 98.415, 88.5735, 88.5735, 88.5735, 88.5735};
+    ASSERT_EQ(made.speeds.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(made.speeds[i], want[i], 0.006) << i;
+    for (std::size_t i = 0; i < made.altitudes.size(); ++i) EXPECT_NEAR(made.altitudes[i], 3000 - 80.04 * (i + 1), 1e-6);
+}
+
+TEST_F(SampleExtensionTest, WhatIsNotExtrapolatedEndsAtOnce) {
+    struct Case {
+        AircraftCategory category;
+        bool lightAircraft;
+        double userDistance_nm; // < 0: user position not reported
+    };
+    trafficRadiusNm = 20;
+    for (const Case c : {Case{AircraftCategory::light, false, -1}, Case{AircraftCategory::large, true, 19.6}}) {
+        LIGHT_AIRCRAFT.current = c.lightAircraft;
+        mainUserBlock = {};
+        if (c.userDistance_nm >= 0) {
+            const LatLon user = offsetPos(home_, 0, c.userDistance_nm * 1852);
+            mainUserBlock.latitude = user.lat;
+            mainUserBlock.longitude = user.lon;
+        }
+        LiveAircraft ac = placedAircraft(test::motionIdentity(c.category), {airSample(home_, 3000, 120, 0, start)}, false,
+                                         MotionState::airborne);
+        test::driveTick(ac);
+        EXPECT_EQ(ac.lifeState, LifeState::removing) << c.userDistance_nm;
+    }
+}
+
+TEST_F(SampleExtensionTest, ATakeOffRunWhoseFeedStopsSpeedsUpUntilItLiftsOff) {
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {groundSample(home_, 50, start)}, true,
+                                     MotionState::taxi);
+    ac.takeOffRun = true;
+    std::vector<double> speeds;
+    test::driveUntil(ac, [&](const LiveAircraft& a) {
+        if (speeds.empty() || speeds.back() != a.samples.back().groundSpeed) speeds.push_back(a.samples.back().groundSpeed);
+        return a.motionState == MotionState::takeOff;
+    }, 5000);
+    EXPECT_EQ(speeds, (std::vector<double>{80, 110, 150}));
+    EXPECT_EQ(ac.motionState, MotionState::takeOff); // the climbing sample at 150 kt is the lift-off
+}
+
+// The stand of a parked live aircraft once went free at its first own sample, so that a
+// second aircraft could park on it; the stand now stays occupied while it waits.
+TEST_F(SampleExtensionTest, AParkedAircraftStaysAWeekAndKeepsItsStandOccupied) {
+    test::FakeParkAirport airport(home_);
+    const std::int32_t stand = airport.addStand("B7", home_, 90, 30);
+    airport.setOccupied(stand, true);
+    PositionSample here = groundSample(home_, 0, start);
+    here.stopped = true;
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {here}, true, MotionState::parked);
+    ac.standId = stand;
+    ac.standPos = home_;
+    ac.reportedAtStand = true;
+    test::driveTick(ac);
+    ASSERT_EQ(ac.samples.size(), 1u);
+    EXPECT_TRUE(ac.samples.front().stopped);
+    EXPECT_EQ(ac.samples.front().dueTick, start + 60480000);
+    EXPECT_FALSE(ac.reportedAtStand);
+    EXPECT_TRUE(airport.occupied(stand));
+}
+
+} // namespace
+} // namespace kiv
