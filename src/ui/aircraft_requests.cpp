@@ -1,5 +1,6 @@
 #include "ui/aircraft_requests.hpp"
 
+#include "airfields/parking/parked_aircraft.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
@@ -55,6 +56,7 @@ void lf_removeInjectedAircraft() {
         }
         ++i;
     }
+    gf_removeAllStatics();
 }
 
 void lf_removeBlockedCallsign() {
@@ -74,10 +76,16 @@ void gf_runWindowRequests() {
 }
 
 void gf_updateLiveCounts() {
+    const int parkedLive = gf_countParkedLive(true);
     const auto flying = std::count_if(liveAcList.begin(), liveAcList.end(), [](const LiveAircraft& aircraft) {
         return aircraft.lifeState == LifeState::inSim && aircraft.motionState != MotionState::parked;
     });
     if (storeCount(mainWindow.liveCount, flying)) gf_requestRedraw(infoBand);
+    const int parkedStatic = gf_countParkedStatics(true);
+    // Both are stored before the band is redrawn, so that it never shows one old count.
+    const bool staticChanged = storeCount(mainWindow.parkedStaticCount, parkedStatic);
+    const bool liveChanged = storeCount(mainWindow.parkedLiveCount, parkedLive);
+    if (staticChanged || liveChanged) gf_requestRedraw(statisticsBand);
 }
 
 } // namespace kiv

@@ -1,5 +1,6 @@
 #include "ui/aircraft_requests.hpp"
 
+#include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/startup.hpp"
@@ -184,6 +185,9 @@ TEST_F(AircraftRequestsTest, ANewTimeShiftRemovesEveryInjectedAircraft) {
     addLive("BUFFER", LifeState::buffered, MotionState::newAc);
     LiveAircraft& queuedLast = addLive("QLAST", LifeState::creationQueued, MotionState::newAc);
     queueCreation(liveCreationQueue, queuedLast);
+    addStatic("S_IN", LifeState::inSim, 61);
+    queueCreation(staticCreationQueue, addStatic("S_QUEUED", LifeState::creationQueued));
+    addStatic("S_SENT", LifeState::creationQueued);
 
     // A quiet shift (the start-up's) removes nothing.
     gf_setTimeShift(125, true);
@@ -194,13 +198,18 @@ TEST_F(AircraftRequestsTest, ANewTimeShiftRemovesEveryInjectedAircraft) {
     enter(TIME_SHIFT_DAYS, "1");
     EXPECT_EQ(liveAcList.size(), 5u); // the GUI thread leaves the lists alone
     gf_runWindowRequests();
-    EXPECT_EQ(acRemovalQueue, (std::deque<std::uint32_t>{31}));
+    EXPECT_EQ(acRemovalQueue, (std::deque<std::uint32_t>{31, 61}));
     EXPECT_TRUE(liveCreationQueue.empty());
     std::vector<std::string> left = lifeStates();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"BUFFER:0", "INSIM:4", "SENT:1"}));
     for (const LiveAircraft& aircraft : liveAcList)
         EXPECT_EQ(aircraft.removeWhenCreated, aircraft.identity.callsign == "SENT") << aircraft.identity.callsign;
+    // The statics go too.
+    EXPECT_TRUE(staticCreationQueue.empty());
+    ASSERT_EQ(staticAcList.size(), 2u);
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::removing);
+    EXPECT_TRUE(staticAcList[1].removeWhenCreated);
 }
 
 TEST_F(AircraftRequestsTest, ABlockedCallsignTakesItsLiveAircraftOutOfTheSimulator) {
@@ -239,8 +248,18 @@ TEST_F(AircraftRequestsTest, TheLiveCountShowsTheFlyingAircraftAndRepaintsOnlyOn
     addLive("GOING", LifeState::removing, MotionState::airborne, 54);
     addLive("NEW", LifeState::buffered, MotionState::newAc);
 
+    addStatic("S1", LifeState::inSim, 55);
+    addStatic("S2", LifeState::removing, 56);
+    addStatic("S3", LifeState::creationQueued);
+    gf_setParkAirport("EDDF", {50.03, 8.57}, 364);
+    mainWindow.apfLoaded = true;
+    mainWindow.maxParkCount = 10;
+
     gf_updateLiveCounts();
     EXPECT_EQ(paintedAt(642, 91), "live:   2");
+    const int line2 = mainWindow.statsTop + 28;
+    EXPECT_EQ(paintedAt(111, line2), "parked live:   1");
+    EXPECT_EQ(paintedAt(430, line2), "parked static:   2");
     const unsigned long paintings = platform::paintingCount();
     gf_updateLiveCounts();
     platform::pumpUntilIdle();
@@ -249,6 +268,13 @@ TEST_F(AircraftRequestsTest, TheLiveCountShowsTheFlyingAircraftAndRepaintsOnlyOn
     liveAcList[0].lifeState = LifeState::removing;
     gf_updateLiveCounts();
     EXPECT_EQ(paintedAt(642, 91), "live:   1");
+    staticAcList.pop_back();
+    staticAcList.pop_back();
+    gf_updateLiveCounts();
+    EXPECT_EQ(paintedAt(430, line2), "parked static:   1");
+    gf_setParkAirport("", {}, 0);
+    mainWindow.apfLoaded = false;
+    mainWindow.maxParkCount = 0;
     mainWindow.rtAuthenticated = false;
     mainWindow.trafficLight = 3;
 }

@@ -244,6 +244,7 @@ TEST_F(EditBoxesTest, ADestinationBecomesTheFirstParkAirport) {
     box_.writeFile(airportsTableFile, test::demoAirportTable());
     ASSERT_TRUE(gf_readAirportTable());
     box_.writeFile(myParkAirportsFile, "EDFE,G12\r\n");
+    ASSERT_TRUE(platform::createDirectories(myThirdpartyFolder));
     ASSERT_TRUE(lf_readMyParkAirports());
     for (const char* typed : {"eddf", "edfe"}) {
         SCOPED_TRACE(typed);
