@@ -1,4 +1,6 @@
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/scenery/airport_scan.hpp"
+#include "core/program_folders.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "ui/commands.hpp"
@@ -53,9 +55,8 @@ std::vector<Caption> timeAndOptionCaptions() {
     };
 }
 
-std::vector<Caption> scanAndTrafficCaptions() {
-    const p::COLORREF autoRange = blackUnless(!AUTO_RANGE.current);
-    return {
+std::vector<Caption> scanCaptions() {
+    std::vector<Caption> captions = {
         {5, ALL_INSTALL_PATH.row, "Install path:", colourBlack},
         {25, LIG_AUTOMATIC.row, "Scan for liveries", yellowWhen(SCAN_LIVERIES.current)},
         {237, LIG_AUTOMATIC.row, "Automatic", colourBlack},
@@ -63,6 +64,14 @@ std::vector<Caption> scanAndTrafficCaptions() {
         {556, SUPPRESS_STUB.row, "Stub", colourBlack},
         {25, SCAN_AIRPORTS.row, "Scan for addon airports", yellowWhen(SCAN_AIRPORTS.current)},
         {237, AFG_AUTOMATIC.row, "Automatic", colourBlack},
+    };
+    if (offlineLearningCount > 0) captions.push_back({323, SCAN_AIRPORTS.row, lf_formatAirportCount(), colourYellow});
+    return captions;
+}
+
+std::vector<Caption> matchingAndTrafficCaptions() {
+    const p::COLORREF autoRange = blackUnless(!AUTO_RANGE.current);
+    return {
         {5, MATCHING_DEPTH.row, "Max aircraft matching depth", colourBlack},
         {253, LIGHT_AIRCRAFT.row, "Optional:", colourBlack},
         {343, LIGHT_AIRCRAFT.row, "Light aircraft", blackUnless(!boxEnabled(LIGHT_AIRCRAFT))},
@@ -118,8 +127,13 @@ std::vector<Caption> parkingCaptions() {
 
 } // namespace
 
+std::string lf_formatAirportCount() {
+    const int count = offlineLearningCount;
+    return fmt::format("{} airport{} in {} folder", count, gf_pluralSuffix(count), tbloFolder);
+}
+
 void lf_paintCaptions() {
-    for (auto* group : {timeAndOptionCaptions, scanAndTrafficCaptions, parkingCaptions})
+    for (auto* group : {timeAndOptionCaptions, scanCaptions, matchingAndTrafficCaptions, parkingCaptions})
         for (const Caption& caption : group()) lf_paintText(caption.x, caption.row, caption.text, caption.colour);
 }
 

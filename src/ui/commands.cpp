@@ -11,6 +11,7 @@
 #include "core/version.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/control_values.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -100,7 +101,7 @@ const std::vector<CheckBoxEffect>& checkBoxEffects() {
          }},
         {KEEP_SIM_TIME_PAR, [](bool) {}},
         {SIM_TIME, [](bool) { gf_applySimTime(); }},
-        {NAV_LIGHTS_WHILE_PARKED, [](bool) {}},
+        {NAV_LIGHTS_WHILE_PARKED, [](bool) { navLightsRequested.exchange(true); }},
         {AUTO_RANGE, autoRangeChanged},
         {SCAN_LIVERIES, [](bool on) { scanChanged(on, "liveries"); }},
         {SCAN_AIRPORTS, [](bool on) { scanChanged(on, "airports"); }},

@@ -7,6 +7,7 @@
 #include "core/lifecycle/startup.hpp"
 #include "platform/unicode.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_values.hpp"
 #include "ui/status_line.hpp"
@@ -122,6 +123,7 @@ void intEnter(IntTbParameter& parameter) {
         } else {
             configuredMaxLive = MAX_LIVE.current.load();
         }
+        maxLiveRequested.exchange(true);
     } else if (&parameter == &MATCHING_DEPTH) {
         const int before = MATCHING_DEPTH.current;
         if (lf_processTbInt(parameter) && MATCHING_DEPTH.current > before) matchingDepthRaised.exchange(true);

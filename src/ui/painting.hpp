@@ -3,6 +3,7 @@
 
 #include "platform/window/gdi.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace kiv {
@@ -14,6 +15,9 @@ void lf_paintSimAndRtStatus();
 void lf_paintCaptions();
 // The two lines of the park airport's statistics.
 void lf_paintParkingStatistics();
+// "{n} airport(s) in TBLO folder": the airport files the last add-on scan copied for
+// offline learning.
+std::string lf_formatAirportCount();
 
 // Draws UTF-8 text at (x, y) in the colour; a text without a UTF-16 form is logged and
 // not drawn.

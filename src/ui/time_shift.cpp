@@ -10,6 +10,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_values.hpp"
 #include "ui/status_line.hpp"
@@ -74,14 +75,15 @@ void gf_setTimeShift(int minutes, bool quiet) {
         gf_showStatus(fmt::format("Time shifted {} minute{}", minutes, gf_pluralSuffix(minutes)), true);
     }
     if (quiet) return;
+    injectedRemovalRequested.exchange(true);
     reevaluateRequested.exchange(true);
 }
 
 void gf_setDestination(const std::string& icao, const LatLon& position) {
-    gf_putParkAirportFirst(icao, position);
     lf_storeStringParameter(DESTINATION, icao);
     showStringValue(DESTINATION);
     gf_showStatus(fmt::format("New destination: {}", icao), true);
+    gf_putParkAirportFirst(icao, position);
     gf_enableControl(rereadButton, false);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/edit_boxes.hpp"
 
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_list.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/lifecycle/exit_request.hpp"
@@ -20,6 +22,8 @@
 #include "ui/status_line.hpp"
 #include "ui/time_shift.hpp"
 
+#include <cctype>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +33,11 @@ namespace {
 using test::infoText;
 
 using test::logHasLine;
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::string boxText(const ParameterControl& box) { return platform::windowSnapshot(box.window.load())->text; }
 
@@ -229,6 +238,23 @@ TEST_F(EditBoxesTest, TheDestinationBoxTakesAnAirportOfTheTable) {
     }
     // The emptied destination is not saved: the last saved one stays in the file.
     EXPECT_EQ(test::savedParameter("DESTINATION"), "EDDF");
+}
+
+TEST_F(EditBoxesTest, ADestinationBecomesTheFirstParkAirport) {
+    box_.writeFile(airportsTableFile, test::demoAirportTable());
+    ASSERT_TRUE(gf_readAirportTable());
+    box_.writeFile(myParkAirportsFile, "EDFE,G12\r\n");
+    ASSERT_TRUE(platform::createDirectories(myThirdpartyFolder));
+    ASSERT_TRUE(lf_readMyParkAirports());
+    for (const char* typed : {"eddf", "edfe"}) {
+        SCOPED_TRACE(typed);
+        enter(DESTINATION, typed);
+        const std::lock_guard lock(parkAirportMutex);
+        ASSERT_FALSE(parkAirports.empty());
+        EXPECT_EQ(parkAirports.front().icao, upperCase(typed));
+    }
+    // A destination new to the list is written into the file; the listed ones stay as they are.
+    EXPECT_EQ(box_.readFile(myParkAirportsFile), "EDDF\r\nEDFE,G12\r\n");
 }
 
 TEST_F(EditBoxesTest, AStoredDestinationIsAppliedAtStartUpWhenTheTableKnowsIt) {

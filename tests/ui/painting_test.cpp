@@ -2,6 +2,7 @@
 
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
@@ -214,6 +215,25 @@ TEST_F(PaintingTest, CaptionsFollowTheirValues) {
 
     RT_PARKTRAFFIC_ONLY.current = false;
     EXPECT_EQ(colourOf(paint(), "ILO"), colourYellow);
+}
+
+TEST_F(PaintingTest, TheOfflineLearningCountShowsOnlyWhenTheScanCopiedAirports) {
+    struct Case {
+        int count;
+        const char* caption; // nullptr: none drawn
+    };
+    for (const Case& c : {Case{0, nullptr}, Case{1, "1 airport in TBLO folder"}, Case{7, "7 airports in TBLO folder"}}) {
+        SCOPED_TRACE(c.count);
+        offlineLearningCount = c.count;
+        const platform::Painting painting = paint();
+        if (c.caption == nullptr) {
+            EXPECT_EQ(textOf(painting, 323, SCAN_AIRPORTS.row), std::nullopt);
+        } else {
+            EXPECT_EQ(textOf(painting, 323, SCAN_AIRPORTS.row), c.caption);
+            EXPECT_EQ(textAt(painting, 323, SCAN_AIRPORTS.row), colourYellow);
+        }
+    }
+    offlineLearningCount = 0;
 }
 
 TEST_F(PaintingTest, TheRenewalCountDownShowsWhileParkingRenews) {

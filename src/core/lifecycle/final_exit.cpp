@@ -22,6 +22,7 @@
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -189,6 +190,9 @@ void lf_resetRunTimeState() {
     reevaluateRequested = false;
     secondCounter = 0;
     blockCallsignRequested = false;
+    navLightsRequested = false;
+    maxLiveRequested = false;
+    injectedRemovalRequested = false;
     gf_resetSimLink();
     gf_setTrafficRadius(LATERAL_RANGE.current);
     mainWindow.resetDisplayValues();

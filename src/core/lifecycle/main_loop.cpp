@@ -20,6 +20,7 @@
 #include "traffic/realtraffic/traffic_reader.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
+#include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_values.hpp"
 #include "ui/main_window.hpp"
@@ -145,7 +146,7 @@ void lf_everySecond() {
         gf_setMainLoopRunning(true);
     }
     gf_statusSecondTick();
-    lf_trafficCounts();
+    gf_updateLiveCounts();
     currentDaySlot = gf_nowDaySlot();
     followSimClock();
     ++secondCounter;
@@ -212,7 +213,7 @@ void lf_workSimNotRunning() {
         lf_processRereadRequest();
         gf_updateQueryBox();
         pauseCountdown = passesPerHousekeeping;
-        lf_trafficCounts();
+        gf_updateLiveCounts();
         currentDaySlot = gf_nowDaySlot();
     });
 }

@@ -16,7 +16,7 @@
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/main_window.hpp"
-#include "ui/time_shift.hpp"
+#include "ui/aircraft_requests.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -54,18 +54,6 @@ void removeStaticDuplicateOfLive() {
         }
 }
 
-// A callsign entered in the BLOCK_CALLSIGN box: its aircraft in the simulator goes.
-void removeBlockedCallsign() {
-    if (!blockCallsignRequested.exchange(false)) return;
-    const std::string blocked = BLOCK_CALLSIGN.currentValue();
-    if (blocked.empty()) return;
-    for (LiveAircraft& live : liveAcList)
-        if (live.lifeState == LifeState::inSim && live.identity.callsign == blocked) {
-            gf_removeAc(live);
-            return;
-        }
-}
-
 // Every aircraft of the list in the simulator is removed; one whose creation is queued is
 // taken out of the queue (which erases it) or, when the link has it already, removed as
 // soon as it is created. The walk stays valid when an aircraft is erased: the one moved
@@ -80,10 +68,6 @@ template <class List> void removeAllOf(List& list, bool (*unqueue)(std::string_v
             aircraft.removeWhenCreated = true;
         if (list.size() == before) ++i;
     }
-}
-
-template <class Value> void showCount(std::atomic<Value>& shown, Value count, const platform::RECT& band) {
-    if (shown.exchange(count) != count) gf_requestRedraw(band);
 }
 
 } // namespace
@@ -103,21 +87,10 @@ void lf_trafficPassWithoutFlight() { gf_SimCommands(); }
 
 void lf_trafficEverySecond() {
     removeStaticDuplicateOfLive();
-    removeBlockedCallsign();
+    gf_runWindowRequests();
 }
 
 void lf_trafficEveryDay() { rememberedLiveries.clear(); }
-
-void lf_trafficCounts() {
-    std::uint64_t flying = 0, parkedLive = 0, parkedStatic = 0;
-    for (const LiveAircraft& live : liveAcList)
-        if (live.lifeState == LifeState::inSim) ++(live.motionState == MotionState::parked ? parkedLive : flying);
-    for (const StaticAircraft& parked : staticAcList)
-        if (parked.lifeState == LifeState::inSim) ++parkedStatic;
-    showCount(mainWindow.liveCount, flying, infoBand);
-    showCount(mainWindow.parkedLiveCount, parkedLive, statisticsBand);
-    showCount(mainWindow.parkedStaticCount, parkedStatic, statisticsBand);
-}
 
 void lf_queueInjectedRemovals() {
     removeAllOf(liveAcList, gf_unqueueLiveAc);

@@ -13,12 +13,11 @@ void lf_trafficSessionStart();
 void lf_trafficPass();
 // A pass without a running flight: the simulator link's notices and commands only.
 void lf_trafficPassWithoutFlight();
-// The per-second work on live aircraft (checks, collisions, the blocked callsign).
+// The per-second work on live aircraft (static twins of coupled callsigns, the window's
+// requests on the aircraft lists).
 void lf_trafficEverySecond();
 // The daily work: the liveries remembered per flight are forgotten.
 void lf_trafficEveryDay();
-// The window's counts of live and parked aircraft.
-void lf_trafficCounts();
 
 // The exit, once the main loop has ended: every injected aircraft is removed or taken out
 // of the creation queue, and the removal backlog goes to the simulator link.
