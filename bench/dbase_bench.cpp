@@ -1,16 +1,20 @@
 // Reading a data base of 300,000 registrations, against a plain pugixml parse of the same
 // file. The counter "ratio" is a reading's time over the time of a plain parse run beside
-// each reading (so both see the same load of the machine, and the parse finds its memory
-// already mapped); the goal is at most 3.
+// each reading (so both see the same load of the machine). Every run, the parse and the
+// steps alike, starts from a heap whose free memory was given back to the system, as at
+// start-up (the step gives it back when it ends): a parse into memory that an earlier run
+// left mapped would time the page faults of the one and not of the other. The goal is at
+// most 1.5 for the whole step.
 //   plainParse:    pugixml parses the unzipped file, nothing else runs
 //   readDbaseFile: the file read into fresh tables (every section, every registration)
 //   readDbase:     the whole start-up step: download, unzip (both in core/downloader),
-//                  read, install, remove
+//                  the file written, read, install, remove
 
 #include "bench_program.hpp"
 #include "aircraftdata/dbase.hpp"
 #include "core/text_files.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "support/dbase_writer.hpp"
 #include "support/standin_server.hpp"
 
@@ -26,6 +30,7 @@ using kiv::bench::secondsOf;
 constexpr std::size_t registrationCount = 300000;
 
 double plainParseSeconds() {
+    kiv::platform::releaseFreeMemory();
     static const std::string path = kiv::platform::nativePath(kiv::dbaseFile).string();
     return secondsOf([] {
         pugi::xml_document document;
@@ -38,10 +43,12 @@ double plainParseSeconds() {
 template <typename Work> void againstPlainParse(benchmark::State& state, Work work) {
     double workSeconds = 0;
     double parseSeconds = 0;
+    kiv::platform::releaseFreeMemory();
     for (auto _ : state) {
         workSeconds += secondsOf(work);
         state.PauseTiming();
         parseSeconds += plainParseSeconds();
+        kiv::platform::releaseFreeMemory();
         state.ResumeTiming();
     }
     state.counters["ratio"] = workSeconds / parseSeconds;

@@ -8,12 +8,14 @@
 #include "core/text_files.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_tree.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <exception>
 #include <fmt/format.h>
+#include <optional>
 
 namespace kiv {
 
@@ -25,8 +27,8 @@ constexpr std::size_t sectionEndColumns = 6; // an ordinary file's '[' within th
 constexpr std::int32_t brokenHeaderValue = 10000;
 
 // The numbers of the file's livery headers; false when one does not fit in 32 bits.
-bool lf_sectionNumbers(const std::vector<std::string>& lines, std::vector<std::int32_t>& numbers) {
-    for (const std::string& line : lines) {
+template <typename Line> bool lf_sectionNumbers(const std::vector<Line>& lines, std::vector<std::int32_t>& numbers) {
+    for (const Line& line : lines) {
         const std::string_view text = lf_fltsimSectionNumber(line);
         if (text.empty()) continue;
         std::int32_t number = 0;
@@ -46,20 +48,108 @@ bool lf_startsOtherSection(CfgVariant variant, std::string_view line) {
     return line.substr(0, sectionEndColumns).find('[') != std::string_view::npos;
 }
 
-Liveries lf_readOrdinaryFile(std::int32_t priority, const std::string& path) {
+template <typename Line> bool lf_checkNumbering(const std::vector<Line>& lines, std::string_view path) {
+    std::vector<std::int32_t> numbers;
+    if (!lf_sectionNumbers(lines, numbers)) return false;
+    if (numbers.empty()) {
+        lf_reportNoFltsimFile(path);
+        return true;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t expected = 0; expected < numbers.size(); ++expected) {
+        const std::int32_t number = numbers[expected];
+        if (number == static_cast<std::int32_t>(expected)) continue;
+        const std::string what = number == brokenHeaderValue
+                                     ? std::string("a [fltsim.] section without a number")
+                                     : fmt::format("non-consecutive [fltsim.x] numbers at .x={}", number);
+        lf_reportInvalidCfgFile(fmt::format("{} contains {}", path, what));
+        return false;
+    }
+    return true;
+}
+
+template <typename Line> std::string lf_atcModelOf(std::string_view path, const std::vector<Line>& lines) {
+    std::string value;
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](std::string_view text) { return lf_readAtcModelKey(text, value); });
+    if (line == lines.end()) {
+        lf_reportInvalidCfgFile(fmt::format("Line atc_model= is missing in [General] section of {}", path));
+        return {};
+    }
+    return lf_checkModelCode(value, path);
+}
+
+// Moves (or copies, from views) the lines of each livery section out to `process`.
+template <typename Line>
+void lf_gatherSectionsOf(CfgVariant variant, std::vector<Line>& lines,
+                         const std::function<void(std::vector<std::string>&)>& process) {
+    std::vector<std::string> section;
+    section.reserve(expectedSectionLines);
+    bool inSection = false;
+    for (Line& line : lines) {
+        if (!lf_fltsimSectionNumber(line).empty()) {
+            inSection = true;
+            if (!section.empty()) {
+                process(section);
+                section.clear();
+            }
+            section.emplace_back(std::move(line));
+        } else if (lf_startsOtherSection(variant, line)) {
+            if (inSection) {
+                process(section);
+                section.clear();
+                inSection = false;
+            }
+        } else if (inSection) {
+            section.emplace_back(std::move(line));
+        }
+    }
+    if (inSection) process(section);
+}
+
+
+// The liveries of the lines of an ordinary file whose numbering was checked.
+template <typename Line>
+Liveries lf_ordinaryLiveries(std::int32_t priority, const std::string& path, const std::string& folder,
+                             std::vector<Line>& lines, CfgFolderListing& listing) {
     Liveries liveries;
-    if (!platform::exists(path)) return liveries;
-    const std::string folder = lf_cfgFolder(path);
-    std::vector<std::string> lines;
-    if (!lf_readCfgLines(CfgVariant::ordinary, path, lines)) return liveries;
-    const std::string model = lf_readAtcModel(path, lines);
+    const std::string model = lf_atcModelOf(path, lines);
     if (model.empty()) return liveries;
-    CfgFolderListing listing(folder);
-    lf_gatherSections(CfgVariant::ordinary, lines, [&](std::vector<std::string>& section) {
+    lf_gatherSectionsOf(CfgVariant::ordinary, lines, [&](std::vector<std::string>& section) {
         liveries.splice(liveries.end(),
                         lf_procesFltSimSection(priority, section, model, path, folder, listing));
     });
     return liveries;
+}
+
+Liveries lf_readOrdinaryFile(std::int32_t priority, const std::string& path) {
+    if (!platform::exists(path)) return {};
+    const std::string folder = lf_cfgFolder(path);
+    std::vector<std::string> lines;
+    if (!lf_readCfgLines(CfgVariant::ordinary, path, lines)) return {};
+    CfgFolderListing listing(folder);
+    return lf_ordinaryLiveries(priority, path, folder, lines, listing);
+}
+
+bool lf_startsWith(std::string_view bytes, std::string_view mark) {
+    return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
+}
+
+// The lines of an 8-bit file's bytes as the line reader gives them: split at line feeds,
+// one trailing CR dropped from each, a last line without line feed kept, and the UTF-8
+// byte-order mark dropped when the file starts with one.
+void lf_splitNarrowLines(std::string_view bytes, std::vector<std::string_view>& lines) {
+    const bool dropMark = lf_startsWith(bytes, "\xEF\xBB");
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (dropMark && !lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().remove_prefix(3);
 }
 
 } // namespace
@@ -79,23 +169,7 @@ std::size_t lf_characterCount(std::string_view text) {
 }
 
 bool checkFltSimNumbering(const std::vector<std::string>& lines, std::string_view path) {
-    std::vector<std::int32_t> numbers;
-    if (!lf_sectionNumbers(lines, numbers)) return false;
-    if (numbers.empty()) {
-        noFltsimFileLines.append(std::string(path));
-        return true;
-    }
-    std::sort(numbers.begin(), numbers.end());
-    for (std::size_t expected = 0; expected < numbers.size(); ++expected) {
-        const std::int32_t number = numbers[expected];
-        if (number == static_cast<std::int32_t>(expected)) continue;
-        const std::string what = number == brokenHeaderValue
-                                     ? std::string("a [fltsim.] section without a number")
-                                     : fmt::format("non-consecutive [fltsim.x] numbers at .x={}", number);
-        lf_reportInvalidCfgFile(fmt::format("{} contains {}", path, what));
-        return false;
-    }
-    return true;
+    return lf_checkNumbering(lines, path);
 }
 
 std::string lf_checkModelCode(std::string_view code, std::string_view path) {
@@ -109,14 +183,7 @@ std::string lf_checkModelCode(std::string_view code, std::string_view path) {
 }
 
 std::string lf_readAtcModel(std::string_view path, const std::vector<std::string>& lines) {
-    std::string value;
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [&](const std::string& text) { return lf_readAtcModelKey(text, value); });
-    if (line == lines.end()) {
-        lf_reportInvalidCfgFile(fmt::format("Line atc_model= is missing in [General] section of {}", path));
-        return {};
-    }
-    return lf_checkModelCode(value, path);
+    return lf_atcModelOf(path, lines);
 }
 
 bool lf_readCfgLines(CfgVariant variant, std::string_view path, std::vector<std::string>& lines) {
@@ -132,28 +199,35 @@ bool lf_readCfgLines(CfgVariant variant, std::string_view path, std::vector<std:
 
 void lf_gatherSections(CfgVariant variant, std::vector<std::string>& lines,
                        const std::function<void(std::vector<std::string>&)>& process) {
-    std::vector<std::string> section;
-    section.reserve(expectedSectionLines);
-    bool inSection = false;
-    for (std::string& line : lines) {
-        if (!lf_fltsimSectionNumber(line).empty()) {
-            inSection = true;
-            if (!section.empty()) {
-                process(section);
-                section.clear();
-            }
-            section.push_back(std::move(line));
-        } else if (lf_startsOtherSection(variant, line)) {
-            if (inSection) {
-                process(section);
-                section.clear();
-                inSection = false;
-            }
-        } else if (inSection) {
-            section.push_back(std::move(line));
-        }
-    }
-    if (inSection) process(section);
+    lf_gatherSectionsOf(variant, lines, process);
+}
+
+LiveryData lf_scannedLivery(std::int32_t priority, FltsimKeys&& keys, const std::string& model, bool cargo) {
+    LiveryData livery;
+    livery.airline = std::move(keys.airline);
+    livery.model = model;
+    livery.title = std::move(keys.title);
+    livery.atcId = std::move(keys.atcId);
+    livery.priority = priority;
+    livery.cargo = cargo;
+    return livery;
+}
+
+Liveries lf_liveriesOfListedFile(std::int32_t priority, const platform::TreeFolder& folder, std::size_t index,
+                                 bool ivao) {
+    const std::string path = folder.entryPath(index);
+    if (ivao) return lf_readIvaoFile(priority, path);
+    const std::optional<std::string> bytes = folder.readEntry(index);
+    // UTF-16 files and files that cannot be read here take the reader's own way, with its messages.
+    if (!bytes || lf_startsWith(*bytes, "\xFF\xFE") || lf_startsWith(*bytes, "\xFE\xFF"))
+        return lf_readOrdinaryFile(priority, path);
+    std::vector<std::string_view> lines;
+    lines.reserve(expectedFileLines);
+    lf_splitNarrowLines(*bytes, lines);
+    if (!lf_checkNumbering(lines, path)) return {};
+    const std::string cfgFolder = lf_cfgFolder(path);
+    CfgFolderListing listing(cfgFolder, folder.entries());
+    return lf_ordinaryLiveries(priority, path, cfgFolder, lines, listing);
 }
 
 Liveries lf_searchLiveriesinFile(std::int32_t priority, const std::string& path) {

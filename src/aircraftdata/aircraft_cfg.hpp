@@ -45,6 +45,17 @@ Liveries lf_searchLiveriesinFile(std::int32_t priority, const std::string& path)
 // The same for a file of an IVAO package.
 Liveries lf_searchIvaoLiveriesinFile(std::int32_t priority, const std::string& path);
 
+namespace platform {
+class TreeFolder;
+}
+
+// The liveries of the configuration file at entry `index` of a folder that a walk has
+// listed: read once, and its sections checked against that listing. The file is read by
+// its path as lf_searchLiveriesinFile does when it cannot be read here or is UTF-16, and
+// always for an IVAO file. Raises what the parsing raises; takes no worker slot.
+Liveries lf_liveriesOfListedFile(std::int32_t priority, const platform::TreeFolder& folder, std::size_t index,
+                                 bool ivao);
+
 // True when the file's [fltsim.N] headers may be parsed: none at all (the file is listed
 // in noFltsimFileLines), or exactly 0, 1, 2, ... in any order. A gap, a repeat or a
 // header without a number is reported in invalidCfgFileLines; a number beyond 32 bits is

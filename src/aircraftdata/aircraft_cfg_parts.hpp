@@ -35,6 +35,12 @@ public:
     WorkerSlotRelease& operator=(const WorkerSlotRelease&) = delete;
 };
 
+// The livery of a section that passed every check (its title taken).
+LiveryData lf_scannedLivery(std::int32_t priority, FltsimKeys&& keys, const std::string& model, bool cargo);
+
+// The liveries of an IVAO package file, read by its path.
+Liveries lf_readIvaoFile(std::int32_t priority, const std::string& path);
+
 // The text of the path up to its last '\'; empty when it has none.
 std::string lf_cfgFolder(std::string_view path);
 

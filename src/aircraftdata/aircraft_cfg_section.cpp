@@ -5,6 +5,7 @@
 #include "aircraftdata/aircraft_cfg_parts.hpp"
 #include "aircraftdata/cfg_keys.hpp"
 #include "aircraftdata/dbase.hpp"
+#include "aircraftdata/scan_file_capture.hpp"
 #include "aircraftdata/scan_reports.hpp"
 #include "core/log.hpp"
 #include "core/strings.hpp"
@@ -222,14 +223,11 @@ Liveries lf_fltsimLivery(std::int32_t priority, std::vector<std::string>& lines,
     if (keys.airline == genericAirline) keys.atcId.clear();
     if (keys.airline.empty() && !lf_airlineWithoutParkingCodes(model, folder, header, keys)) return liveries;
     const bool cargo = keys.parkingTypes.find(cargoParkingType) != std::string::npos;
-    const std::string title = keys.title;
-    LiveryData livery = LiveryData::fromScan(priority, std::move(keys.airline), model, !cargo,
-                                             std::move(keys.title), std::move(keys.atcId));
-    if (livery.title.empty()) {
-        lf_reportSectionError(fmt::format("{} {} title \"{}\" already exists", folder, header, title));
+    if (!lf_takeLiveryTitle(keys.title, [&] {
+            return fmt::format("{} {} title \"{}\" already exists", folder, header, keys.title);
+        }))
         return liveries;
-    }
-    liveries.push_back(std::move(livery));
+    liveries.push_back(lf_scannedLivery(priority, std::move(keys), model, cargo));
     return liveries;
 }
 

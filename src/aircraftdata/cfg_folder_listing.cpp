@@ -45,12 +45,21 @@ void CfgFolderListing::list() {
     } catch (const platform::FileSystemError&) {
         return; // every name is asked for directly
     }
+    take(entries);
+}
+
+CfgFolderListing::CfgFolderListing(std::string folder, const std::vector<platform::TreeEntry>& entries)
+    : folder_(std::move(folder)), listed_(true) {
+    take(entries);
+}
+
+template <typename Entries> void CfgFolderListing::take(Entries& entries) {
     listable_ = true;
     byName_.reserve(entries.size());
     byUpperName_.reserve(entries.size());
-    for (platform::FolderEntry& entry : entries) {
+    for (auto& entry : entries) {
         byUpperName_.try_emplace(upperAscii(entry.name), entry.type);
-        byName_.emplace(std::move(entry.name), entry.type);
+        byName_.emplace(entry.name, entry.type);
     }
 }
 

@@ -5,16 +5,20 @@
 // request per name.
 
 #include "platform/files.hpp"
+#include "platform/folder_tree.hpp"
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kiv {
 
 class CfgFolderListing {
 public:
     explicit CfgFolderListing(std::string folder) : folder_(std::move(folder)) {}
+    // The folder as a walk has listed it already.
+    CfgFolderListing(std::string folder, const std::vector<platform::TreeEntry>& entries);
 
     // The type of the folder joined with `name` (links followed), as platform::fileType
     // gives it: the name is compared as Windows does, exactly first, then without regard to
@@ -26,6 +30,7 @@ public:
 
 private:
     void list();
+    template <typename Entries> void take(Entries& entries);
 
     std::string folder_;
     bool listed_ = false;

@@ -30,12 +30,16 @@
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "core/strings.hpp"
+#include "core/text_files.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -165,21 +169,8 @@ void lf_readThirdParties(const pugi::xml_document& document, DbaseTables& tables
             {node.attribute("pub").value(), gf_splitComma(node.attribute("arpts").value())});
 }
 
-} // namespace
-
-void gf_readDbaseFile(std::string_view path, DbaseTables& tables) {
-    // Parsed in place: the text stays with the document, which points into it.
-    std::optional<std::string> text = platform::readFile(path);
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed;
-    if (text)
-        parsed = document.load_buffer_inplace(text->data(), text->size());
-    else
-        parsed.status = pugi::status_file_not_found;
-    if (!parsed)
-        throw UserErrorException(60,
-                                 fmt::format("\"{}\" not read because of {}", path, parsed.description()));
-
+// Reads every section of the parsed file into the tables.
+void lf_readDbaseDocument(const pugi::xml_document& document, std::string_view path, DbaseTables& tables) {
     lf_readModelSection(document, "aircrafts", tables.knownModels, "aircraft");
     lf_readModelSection(document, "high_performance", tables.highPerfModelSet, "hpf");
     lf_readModelSection(document, "heavy", tables.heavyModelSet, "hvy");
@@ -198,11 +189,79 @@ void gf_readDbaseFile(std::string_view path, DbaseTables& tables) {
     gf_readRegistrations(document, tables.regcodeTable);
 }
 
+void lf_checkParsed(const pugi::xml_parse_result& parsed, std::string_view path) {
+    if (!parsed)
+        throw UserErrorException(60,
+                                 fmt::format("\"{}\" not read because of {}", path, parsed.description()));
+}
+
+// Writes the unzipped text to the data-base file on a thread of its own (on this thread
+// when none can be started), so that the writing and its flush to disk overlap the reading.
+class DbaseFileWriter {
+public:
+    explicit DbaseFileWriter(const std::string& text) : text_(text) {
+        try {
+            thread_ = std::thread([this] { written_ = gf_writeUnzippedText(dbaseArchive, text_, dbaseFile); });
+        } catch (const std::system_error&) {
+            written_ = gf_writeUnzippedText(dbaseArchive, text_, dbaseFile);
+        }
+    }
+    ~DbaseFileWriter() { wait(); }
+    DbaseFileWriter(const DbaseFileWriter&) = delete;
+    DbaseFileWriter& operator=(const DbaseFileWriter&) = delete;
+
+    bool wait() {
+        if (thread_.joinable()) thread_.join();
+        return written_;
+    }
+
+private:
+    const std::string& text_;
+    std::thread thread_;
+    bool written_ = false;
+};
+
+} // namespace
+
+void gf_readDbaseFile(std::string_view path, DbaseTables& tables) {
+    // Parsed in place: the text stays with the document, which points into it.
+    std::optional<std::string> text = platform::readFile(path);
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed;
+    if (text)
+        parsed = document.load_buffer_inplace(text->data(), text->size());
+    else
+        parsed.status = pugi::status_file_not_found;
+    lf_checkParsed(parsed, path);
+    lf_readDbaseDocument(document, path, tables);
+}
+
 void gf_readDbase() {
-    if (!gf_downloadDbase(dbaseFile))
-        throw SysErrorException(23, "data base could not be read from on-line?");
+    // The parsed document and the texts are gone when this returns: their memory goes back.
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { platform::releaseFreeMemory(); }
+    } const release;
+    std::optional<std::string> text = gf_downloadAndUnzipText(dbaseArchive, dbaseFile);
+    if (!text) throw SysErrorException(23, "data base could not be read from on-line?");
+    // The text is parsed while the file is written. The file's CR LF line ends read as the
+    // text's own line feeds, unless the text holds a CR of its own: then the file's text is
+    // parsed, so that the document is always the one the file gives. The sections are read
+    // only once the file is there, so a file that cannot be written fails the step before
+    // anything is read or logged, as when the text was read back from the file.
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed;
+    {
+        const std::string fileText = gf_windowsText(*text);
+        DbaseFileWriter writer(fileText);
+        if (text->find('\r') == std::string::npos)
+            parsed = document.load_buffer_inplace(text->data(), text->size());
+        else
+            parsed = document.load_buffer(fileText.data(), fileText.size());
+        if (!writer.wait()) throw SysErrorException(23, "data base could not be read from on-line?");
+    }
+    lf_checkParsed(parsed, dbaseFile);
     DbaseTables tables;
-    gf_readDbaseFile(dbaseFile, tables);
+    lf_readDbaseDocument(document, dbaseFile, tables);
     gf_installDbaseTables(std::move(tables));
     if (platform::exists(dbaseFile)) platform::remove(dbaseFile);
 }

@@ -14,6 +14,7 @@
 #include "aircraftdata/aircraft_cfg_parts.hpp"
 #include "aircraftdata/cfg_keys.hpp"
 #include "aircraftdata/dbase.hpp"
+#include "aircraftdata/scan_file_capture.hpp"
 #include "aircraftdata/scan_reports.hpp"
 #include "platform/files.hpp"
 
@@ -133,15 +134,12 @@ LiveryData lf_procesIvaoSection(std::int32_t priority, std::vector<std::string>&
         keys.airline = lf_airlineOfRegistration(keys, folder, header);
         if (keys.airline.empty()) return {};
     }
-    const std::string title = keys.title;
-    LiveryData livery = LiveryData::fromScan(priority, std::move(keys.airline), model, true,
-                                             std::move(keys.title), std::move(keys.atcId));
-    if (livery.title.empty())
-        lf_reportSectionError(fmt::format("{} {} title already exists: {}", folder, header, title));
-    return livery;
+    if (!lf_takeLiveryTitle(keys.title, [&] {
+            return fmt::format("{} {} title already exists: {}", folder, header, keys.title);
+        }))
+        return {};
+    return lf_scannedLivery(priority, std::move(keys), model, false);
 }
-
-namespace {
 
 Liveries lf_readIvaoFile(std::int32_t priority, const std::string& path) {
     Liveries liveries;
@@ -157,8 +155,6 @@ Liveries lf_readIvaoFile(std::int32_t priority, const std::string& path) {
     });
     return liveries;
 }
-
-} // namespace
 
 Liveries lf_searchIvaoLiveriesinFile(std::int32_t priority, const std::string& path) {
     const WorkerSlotRelease release;

@@ -11,19 +11,6 @@ bool gf_liveryBefore(const LiveryData& a, const LiveryData& b) {
     return a.title < b.title;
 }
 
-LiveryData LiveryData::fromScan(std::int32_t priority, std::string airline, std::string model, bool notCargo,
-                                std::string title, std::string atcId) {
-    LiveryData livery;
-    if (!seenLiveryTitles.insert(title)) return livery;
-    livery.airline = std::move(airline);
-    livery.model = std::move(model);
-    livery.title = std::move(title);
-    livery.atcId = std::move(atcId);
-    livery.priority = priority;
-    livery.cargo = !notCargo;
-    return livery;
-}
-
 bool LiveryData::isSameLivery(const LiveryData& other) const {
     return airline == other.airline && model == other.model && title == other.title && atcId == other.atcId &&
            cargo == other.cargo;

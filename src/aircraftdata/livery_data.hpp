@@ -24,11 +24,6 @@ struct LiveryData {
         : airline(std::move(airline)), model(std::move(model)), title(std::move(title)), atcId(std::move(atcId)),
           cargo(cargo) {}
 
-    // The scan constructor: takes the title into seenLiveryTitles; a title taken before
-    // gives an empty record (empty title), which stands for no livery.
-    static LiveryData fromScan(std::int32_t priority, std::string airline, std::string model, bool notCargo,
-                               std::string title, std::string atcId);
-
     // Equal airline, model, title, registration and cargo flag; the priority is not compared.
     bool isSameLivery(const LiveryData& other) const;
 };

@@ -11,7 +11,9 @@
 #include "platform/files.hpp"
 #include "ui/main_window.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <vector>
 
 namespace kiv {
 
@@ -65,6 +67,17 @@ void lf_keepBadListFile(const pugi::xml_parse_result& result) {
 
 } // namespace
 
+void lf_sortLiveries(std::list<LiveryData>& liveries) {
+    std::vector<std::list<LiveryData>::iterator> order;
+    order.reserve(liveries.size());
+    for (auto livery = liveries.begin(); livery != liveries.end(); ++livery) order.push_back(livery);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return gf_liveryBefore(*a, *b); });
+    std::list<LiveryData> sorted;
+    for (const auto& livery : order) sorted.splice(sorted.end(), liveries, livery);
+    liveries.swap(sorted);
+}
+
 void lf_appendLivElement(pugi::xml_node liveries, const LiveryData& livery) {
     pugi::xml_node liv = liveries.append_child(livElement);
     liv.append_attribute("airl").set_value(livery.airline.c_str());
@@ -104,7 +117,7 @@ void lf_readScannedLiveries() {
     if (scannedLiveries.empty())
         throw UserErrorException(533, fmt::format("{} does not contain liveries", liveriesScannedFile));
     gf_log(fmt::format("{} liveries read from {}", scannedLiveries.size(), liveriesScannedFile));
-    scannedLiveries.sort(gf_liveryBefore);
+    lf_sortLiveries(scannedLiveries);
 }
 
 void lf_processScannedLiveries() {

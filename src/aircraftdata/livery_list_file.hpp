@@ -17,6 +17,7 @@
 #include "aircraftdata/livery_data.hpp"
 
 #include <atomic>
+#include <list>
 #include <pugixml.hpp>
 
 namespace kiv {
@@ -24,6 +25,10 @@ namespace kiv {
 // Set when lf_processScannedLiveries has built the tables; later start-ups of the process
 // keep them. Cleared only with the tables (gf_clearLiveryTables).
 extern std::atomic<bool> liveryIndexBuilt;
+
+// Sorts the liveries by gf_liveryBefore, keeping the order of equal ones (as
+// std::list::sort does), by sorting a vector of their places and relinking the nodes.
+void lf_sortLiveries(std::list<LiveryData>& liveries);
 
 // Writes scannedLiveries (sorted and without duplicates) to the file; nothing for an empty
 // list. The file is replaced whole; a failed save is logged, not raised.

@@ -66,7 +66,7 @@ void lf_finishScan(std::size_t folderCount, std::size_t liveriesFound) {
     for (LiveryData& livery : scannedLiveries)
         lf_applyDbaseToLivery(livery);
     if (LIG_PRIORITIZE.current) lf_keepBestPriorities(scannedLiveries);
-    scannedLiveries.sort(gf_liveryBefore);
+    lf_sortLiveries(scannedLiveries);
     scannedLiveries.unique(
         [](const LiveryData& kept, const LiveryData& next) { return kept.isSameLivery(next); });
     lf_writeScannedLiveries();

@@ -2,10 +2,12 @@
 
 #include "aircraftdata/aircraft_cfg.hpp"
 #include "aircraftdata/aircraft_cfg_parts.hpp"
+#include "aircraftdata/scan_file_capture.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_tree.hpp"
 #include "platform/path.hpp"
 
 #include <algorithm>
@@ -14,8 +16,10 @@
 #include <deque>
 #include <exception>
 #include <fmt/format.h>
-#include <future>
-#include <thread>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kiv {
 
@@ -25,50 +29,11 @@ namespace {
 constexpr std::string_view noDescentMark = "airport";
 constexpr std::size_t maxDescentPathLength = 249;
 
-using ScanTask = std::packaged_task<Liveries(std::int32_t, const std::string&)>;
-
 // The files of the previous scan, deleted in this order before the folder output\errors.
 constexpr std::array<std::string_view, 9> previousScanFiles = {
     noFltsimFile,       liveriesScannedFile, liveriesSkippedOnPriorityFile,
     inlineRegcodesFile, invalidAirlinesFile, invalidModelsFile,
     modelFixesFile,     invalidCfgFilesFile, incompleteSectionsFile,
-};
-
-// The futures of the tasks one walk started and has not collected yet, oldest first. When
-// the list goes, it waits for every task left and drops its result, so that no task of the
-// walk outlives it.
-class ScanFutures {
-public:
-    ScanFutures() = default;
-    ~ScanFutures() { dropAll(); }
-    ScanFutures(const ScanFutures&) = delete;
-    ScanFutures& operator=(const ScanFutures&) = delete;
-
-    void push(std::future<Liveries> future) { futures_.push_back(std::move(future)); }
-    std::size_t size() const { return futures_.size(); }
-
-    // Waits for the oldest task and moves its liveries to the end of scannedLiveries; a
-    // task that failed is logged ("inner" while walking, "outer" at the end).
-    void collectOldest(std::string_view where) {
-        std::future<Liveries> oldest = std::move(futures_.front());
-        futures_.pop_front();
-        try {
-            Liveries liveries = oldest.get();
-            scannedLiveries.splice(scannedLiveries.end(), liveries);
-        } catch (const std::exception& e) {
-            gf_logMarked(fmt::format("liveries search aborted, futs {}, {}", where, e.what()));
-        }
-    }
-
-    // Waits for every task left and drops the results.
-    void dropAll() {
-        for (std::future<Liveries>& future : futures_)
-            if (future.valid()) future.wait();
-        futures_.clear();
-    }
-
-private:
-    std::deque<std::future<Liveries>> futures_;
 };
 
 bool lf_isConfigurationFile(std::string_view name) {
@@ -82,59 +47,154 @@ bool lf_isIvaoPath(std::string_view path) {
            path.find("IVAO_MTL") != std::string_view::npos;
 }
 
-// Starts the task of one configuration file on a detached thread once a worker slot is
-// free; the task gives the slot back. A thread that cannot be started leaves a future
-// without a task behind it, which reports a broken promise when it is collected.
-void lf_startTask(std::int32_t priority, const std::string& path, ScanFutures& futures) {
-    gf_waitForWorkerSlot();
-    SlotUntilStarted slot;
-    ScanTask task(lf_isIvaoPath(path) ? lf_searchIvaoLiveriesinFile : lf_searchLiveriesinFile);
-    futures.push(task.get_future());
-    std::thread(std::move(task), priority, path).detach();
-    slot.started();
+// No descent below "airport" and into overlong paths.
+bool lf_descends(const std::string& path) {
+    return path.find(noDescentMark) == std::string::npos && lf_characterCount(path) <= maxDescentPathLength;
 }
 
-// Steps for one entry of the walk: no descent below "airport" and overlong paths; a task
-// for every regular file named aircraft.cfg or sim.cfg (any case).
-void lf_examineEntry(std::int32_t priority, platform::TreeWalk& walk, const platform::FolderEntry& entry,
-                     ScanFutures& futures) {
-    if (entry.path.find(noDescentMark) != std::string::npos ||
-        lf_characterCount(entry.path) > maxDescentPathLength)
-        walk.skipChildren();
-    platform::FileType type = entry.type;
-    // The listing could not tell: ask again, so that an error other than a missing entry is raised.
-    if (type == platform::FileType::other) type = platform::fileType(entry.path);
-    if (type != platform::FileType::regular || !lf_isConfigurationFile(entry.name)) return;
-    lf_startTask(priority, entry.path, futures);
+// What the parsing of one configuration file gave, held until the merge.
+struct FileFindings {
+    std::size_t entry = 0;
+    std::unique_ptr<ScanFileCapture> capture;
+    Liveries liveries;
+    std::optional<std::string> failure; // what the parsing raised
+};
+
+// What a walk thread found in one folder, by entry.
+struct FolderFindings : platform::TreeFolderWork {
+    std::vector<FileFindings> files;
+    std::vector<std::pair<std::size_t, std::string>> entryErrors; // log lines
+};
+
+// The entry's type; the listing could not tell: asked again, so that an error other than a
+// missing entry is raised.
+platform::FileType lf_entryType(const platform::TreeFolder& folder, std::size_t index) {
+    const platform::TreeEntry& entry = folder.entries()[index];
+    if (entry.type != platform::FileType::other) return entry.type;
+    return platform::fileType(folder.entryPath(index));
 }
+
+FileFindings lf_parseListedFile(std::int32_t priority, const platform::TreeFolder& folder, std::size_t index) {
+    FileFindings findings;
+    findings.entry = index;
+    findings.capture = std::make_unique<ScanFileCapture>();
+    const std::string path = folder.entryPath(index);
+    const bool ivao = lf_isIvaoPath(path);
+    try {
+        try {
+            findings.liveries = lf_liveriesOfListedFile(priority, folder, index, ivao);
+        } catch (const std::exception& e) {
+            if (!ivao) gf_log(fmt::format("exception in lf_searchLiveriesinFile {}: {}", path, e.what()));
+            throw;
+        }
+    } catch (const std::exception& e) {
+        findings.failure = e.what();
+    } catch (...) {
+        findings.failure = "unknown exception";
+    }
+    findings.capture->stop();
+    return findings;
+}
+
+// Runs on a walk thread for every listed folder: parses its configuration files.
+void lf_visitFolder(std::int32_t priority, platform::TreeFolder& folder) {
+    auto findings = std::make_unique<FolderFindings>();
+    for (std::size_t index = 0; index < folder.entries().size(); ++index) {
+        platform::FileType type = platform::FileType::other;
+        try {
+            type = lf_entryType(folder, index);
+        } catch (const std::exception& e) {
+            findings->entryErrors.emplace_back(
+                index, fmt::format("liveries search in {} aborted, cause: {}", folder.entryPath(index), e.what()));
+            continue;
+        }
+        if (type == platform::FileType::regular && lf_isConfigurationFile(folder.entries()[index].name))
+            findings->files.push_back(lf_parseListedFile(priority, folder, index));
+    }
+    folder.work = std::move(findings);
+}
+
+// Hands what the threads found over in the order of a walk that starts one task per file
+// and keeps at most `limit` of them uncollected: each file's reports and titles when the
+// walk reaches it, its liveries (or its failure) when it is collected; the files not yet
+// collected when a folder cannot be read are dropped.
+class WalkMerge {
+public:
+    explicit WalkMerge(std::size_t limit) : limit_(limit) {}
+
+    void folder(const platform::TreeFolder& folder) {
+        auto& findings = static_cast<FolderFindings&>(*folder.work);
+        auto file = findings.files.begin();
+        auto error = findings.entryErrors.begin();
+        for (std::size_t index = 0; index < folder.entries().size(); ++index) {
+            if (error != findings.entryErrors.end() && error->first == index) gf_logMarked((error++)->second);
+            if (file != findings.files.end() && file->entry == index) start(*file++);
+            if (pending_.size() > limit_) collectOldest("inner");
+            if (const platform::TreeFolder* child = folder.child(index)) {
+                child->checkListed();
+                this->folder(*child);
+            }
+        }
+    }
+
+    void finish() {
+        while (!pending_.empty()) collectOldest("outer");
+    }
+
+private:
+    void start(FileFindings& file) {
+        file.capture->handOver(file.failure ? nullptr : &file.liveries);
+        pending_.push_back(&file);
+    }
+
+    void collectOldest(std::string_view where) {
+        FileFindings& oldest = *pending_.front();
+        pending_.pop_front();
+        if (oldest.failure)
+            gf_logMarked(fmt::format("liveries search aborted, futs {}, {}", where, *oldest.failure));
+        else
+            scannedLiveries.splice(scannedLiveries.end(), oldest.liveries);
+    }
+
+    std::size_t limit_;
+    std::deque<FileFindings*> pending_;
+};
 
 std::size_t lf_workerLimit() {
     return static_cast<std::size_t>(std::max(1, scanWorkerLimit.load()));
 }
 
+// The worker slots of the walk's threads, one each, held while the walk runs.
+class WalkSlots {
+public:
+    explicit WalkSlots(std::size_t count) {
+        for (; taken_ < count; ++taken_) gf_waitForWorkerSlot();
+    }
+    ~WalkSlots() {
+        for (; taken_ > 0; --taken_) gf_releaseWorkerSlot();
+    }
+    WalkSlots(const WalkSlots&) = delete;
+    WalkSlots& operator=(const WalkSlots&) = delete;
+
+private:
+    std::size_t taken_ = 0;
+};
+
 } // namespace
 
 void lf_searchLiveriesinFolder(std::int32_t priority, const std::string& folder) {
-    ScanFutures futures;
+    const std::size_t limit = lf_workerLimit();
     try {
-        platform::TreeWalk walk(folder);
-        platform::FolderEntry entry;
-        while (walk.next(entry)) {
-            try {
-                lf_examineEntry(priority, walk, entry, futures);
-            } catch (const std::exception& e) {
-                gf_logMarked(fmt::format("liveries search in {} aborted, cause: {}", entry.path, e.what()));
-            }
-            if (futures.size() > lf_workerLimit()) futures.collectOldest("inner");
-        }
+        const WalkSlots slots(limit);
+        const platform::FolderTree tree(folder, limit, lf_descends,
+                                        [priority](platform::TreeFolder& listed) { lf_visitFolder(priority, listed); });
+        WalkMerge merge(limit);
+        merge.folder(tree.root());
+        merge.finish();
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
                                  folder, e.what()));
-        futures.dropAll();
-        return;
     }
-    while (futures.size() > 0)
-        futures.collectOldest("outer");
 }
 
 void lf_removeScanReports() {

@@ -62,6 +62,9 @@ extern ReportLines<std::list<std::string>> invalidModelLines;
 // Files without any livery section (info\AircraftCfgWithNoFltsimSection.txt).
 extern ReportLines<std::list<std::string>> noFltsimFileLines;
 
+// Each report function appends its line, or holds it back while this thread parses a file
+// of a walk (scan_file_capture.hpp).
+void lf_reportNoFltsimFile(std::string_view path);
 void lf_reportFix(std::string line);
 void lf_reportInvalidCfgFile(std::string line);
 void lf_reportSectionError(std::string line);

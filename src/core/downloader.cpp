@@ -75,25 +75,22 @@ std::optional<std::string> lf_readLastFileEntry(std::string_view archiveName) {
     return archive.readText(*last);
 }
 
-bool lf_unzipToTarget(std::string_view archiveName, std::string_view target) {
+// The text of the archive's last file entry; nothing, reported, when the archive cannot be read (the target is removed) or
+// holds no file entry (the target stays).
+std::optional<std::string> lf_unzipText(std::string_view archiveName, std::string_view target) {
     std::optional<std::string> text;
     try {
         text = lf_readLastFileEntry(archiveName);
     } catch (const ZipError& e) {
         platform::remove(target);
         lf_reportUnzipFailure(archiveName, e.what());
-        return false;
+        return std::nullopt;
     }
     if (!text) {
         lf_reportUnzipFailure(archiveName, "the archive holds no file");
-        return false;
+        return std::nullopt;
     }
-    // Written beside the target and renamed over it: a failed write keeps the old target.
-    if (!gf_writeTextFile(*text, target, false)) {
-        lf_reportUnzipFailure(archiveName, fmt::format("could not write {}", target));
-        return false;
-    }
-    return true;
+    return text;
 }
 
 } // namespace
@@ -157,23 +154,34 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
     }
 }
 
-bool gf_downloadAndUnzip(std::string_view archiveName, std::string_view target) {
-    bool result = false;
+std::optional<std::string> gf_downloadAndUnzipText(std::string_view archiveName, std::string_view target) {
+    std::optional<std::string> text;
     {
         Downloader downloader(curl_easy_init());
         const std::string url = gf_getDownloadBaseUrl() + std::string(archiveName);
         if (downloader.download(url, std::string(archiveName), true))
-            result = lf_unzipToTarget(archiveName, target);
+            text = lf_unzipText(archiveName, target);
         else
             gf_logMarked(fmt::format("downloading {} failed?", archiveName));
     }
     platform::remove(archiveName);
-    return result;
+    return text;
+}
+
+bool gf_writeUnzippedText(std::string_view archiveName, std::string_view windowsText, std::string_view target) {
+    // Written beside the target and renamed over it: a failed write keeps the old target.
+    if (platform::writeFileReplacing(target, windowsText)) return true;
+    lf_reportUnzipFailure(archiveName, fmt::format("could not write {}", target));
+    return false;
+}
+
+bool gf_downloadAndUnzip(std::string_view archiveName, std::string_view target) {
+    const std::optional<std::string> text = gf_downloadAndUnzipText(archiveName, target);
+    return text && gf_writeUnzippedText(archiveName, gf_windowsText(*text), target);
 }
 
 bool gf_downloadDbase(std::string_view target) {
-    static const std::string archiveName = "dbase.zip";
-    return gf_downloadAndUnzip(archiveName, target);
+    return gf_downloadAndUnzip(dbaseArchive, target);
 }
 
 } // namespace kiv

@@ -8,6 +8,7 @@
 // core/transfer_limits.hpp. libcurl's global initialisation is expected to have been done
 // at program start.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,16 @@ private:
 // entry (the target stays as it was) and when the target cannot be written (the old
 // target stays). Removing a file raises the file system's error.
 bool gf_downloadAndUnzip(std::string_view archiveName, std::string_view target);
+
+// The two halves of gf_downloadAndUnzip, for a caller that works on the text while it is
+// written: the download and unzipping give the archive's text as it is stored (line ends
+// not yet converted), or nothing on the failures above (an archive that cannot be read
+// removes the target); the writing takes the text as gf_windowsText makes it and is false,
+// reported, when the target cannot be written.
+std::optional<std::string> gf_downloadAndUnzipText(std::string_view archiveName, std::string_view target);
+bool gf_writeUnzippedText(std::string_view archiveName, std::string_view windowsText, std::string_view target);
+
+inline constexpr std::string_view dbaseArchive = "dbase.zip";
 
 // gf_downloadAndUnzip of "dbase.zip".
 bool gf_downloadDbase(std::string_view target);

@@ -173,11 +173,16 @@ std::vector<std::string>* TextFileLines::gf_readTextFileLines(std::size_t expect
     return lines.empty() ? nullptr : &lines;
 }
 
-bool gf_writeTextFile(std::string_view text, std::string_view path, bool lineEnd) {
+std::string gf_windowsText(std::string_view text) {
     std::string content;
     // Sized once: the unzipped data base runs to tens of megabytes.
     content.reserve(text.size() + static_cast<std::size_t>(std::ranges::count(text, '\n')) + 2);
     appendWindowsText(text, content);
+    return content;
+}
+
+bool gf_writeTextFile(std::string_view text, std::string_view path, bool lineEnd) {
+    std::string content = gf_windowsText(text);
     if (lineEnd) content += "\r\n";
     return platform::writeFileReplacing(path, content);
 }

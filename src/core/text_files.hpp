@@ -53,6 +53,9 @@ struct TextFileLines {
     std::vector<std::string>* gf_readTextFileLines(std::size_t expectedLines);
 };
 
+// The text as gf_writeTextFile writes it: every line feed as CR LF.
+std::string gf_windowsText(std::string_view text);
+
 // Writes the text (and a line end when asked) in place of the file's content; false when
 // the file cannot be written. The old content stays until the new one is complete.
 bool gf_writeTextFile(std::string_view text, std::string_view path, bool lineEnd);

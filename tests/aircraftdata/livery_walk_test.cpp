@@ -215,6 +215,53 @@ TEST_F(LiveryWalk, AnUnreadableFolderEndsTheWalkAfterItsTasksEnded) {
     EXPECT_EQ(titles(scannedLiveries), Lines{"next folder"});
 }
 
+// Everything a walk leaves: the liveries, every report list in its order, the titles taken.
+struct WalkResult {
+    Lines liveries;
+    std::vector<Lines> reports;
+    std::size_t titles = 0;
+    bool operator==(const WalkResult&) const = default;
+};
+
+WalkResult walkResult() {
+    WalkResult result{test::describe(scannedLiveries), {}, seenLiveryTitles.size()};
+    result.reports.push_back(taken(modelFixLines));
+    for (auto* report : {&invalidCfgFileLines, &incompleteSectionLines, &invalidAirlineLines, &invalidModelLines,
+                         &noFltsimFileLines})
+        result.reports.push_back(taken(*report));
+    scannedLiveries.clear();
+    seenLiveryTitles.clear();
+    return result;
+}
+
+TEST_F(LiveryWalk, ResultsAreThoseOfAWalkFileAfterFileWhateverTheThreads) {
+    // Files that take long beside files that are quick, so that threads finish out of order;
+    // titles repeated across files and within one, fixes (a report kept in its order),
+    // unknown airlines and models, an empty file.
+    for (int file = 0; file < 40; ++file) {
+        test::AircraftCfgSpec spec;
+        spec.atcModel = file % 3 == 0 ? "B737-800" : (file % 7 == 0 ? "XXXX" : "A320");
+        spec.flightModelLines = file % 2 == 0 ? 20000 : 5;
+        spec.liveries = {livery(fmt::format("shared {}", file % 4), "DLH"),
+                         livery(fmt::format("own {}", file), file % 5 == 0 ? "QQQ" : "KLM"),
+                         livery(fmt::format("own {}", file), "BAW")};
+        test::writeAircraftFolder(native(fmt::format("D:\\Order\\G{}\\A{:02}", file % 3, file)), spec);
+    }
+    test::writeAircraftFolder(native("D:\\Order\\G1\\Empty"), {"A320", {}});
+
+    scanWorkerLimit = 1;
+    lf_searchLiveriesinFolder(1, "D:\\Order");
+    const WalkResult fileAfterFile = walkResult();
+    ASSERT_GT(fileAfterFile.liveries.size(), 30u);
+    EXPECT_EQ(fileAfterFile.liveries.front(), "DLH B738 [shared 0] - pax p1") << "the first file in walk order";
+    EXPECT_EQ(fileAfterFile.reports[0].size(), 14u);
+    for (const int limit : {2, 8, 8, 3}) {
+        scanWorkerLimit = limit;
+        lf_searchLiveriesinFolder(1, "D:\\Order");
+        EXPECT_EQ(walkResult(), fileAfterFile) << limit << " threads";
+    }
+}
+
 TEST_F(LiveryWalk, RemovesThePreviousScansFiles) {
     const Lines files = {"output\\info\\AircraftCfgWithNoFltsimSection.txt",
                          "output\\LiveriesScanned.xml",
