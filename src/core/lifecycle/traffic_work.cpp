@@ -26,10 +26,6 @@ namespace kiv {
 
 namespace {
 
-// At exit the simulator is asked about every aircraft up to this distance (its largest
-// radius), so that a creation far from the user is answered too.
-constexpr std::int32_t exitSearchRadius_m = 200000;
-
 std::vector<SimNotice> takeNotices() {
     std::vector<SimNotice> notices;
     const std::lock_guard lock(noticeMutex);
@@ -118,7 +114,7 @@ bool lf_removeAnsweredCreations(std::chrono::milliseconds limit) {
         [&removeCreated] {
             removeCreated();
             if (pendingCreationCount == 0 || simConnectHandle.load() == nullptr) return true;
-            gf_requestAircraftAround(std::max<std::int32_t>(trafficRadiusM, exitSearchRadius_m));
+            gf_requestAircraftAround(std::max<std::int32_t>(trafficRadiusM, widestSearchRadius_m));
             return false;
         },
         std::chrono::milliseconds(100));

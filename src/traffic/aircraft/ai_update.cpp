@@ -14,6 +14,7 @@
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_notice.hpp"
+#include "traffic/simlink/sim_queues.hpp"
 
 #include <algorithm>
 
@@ -73,14 +74,20 @@ void onAnswerMissing(StaticAircraft& aircraft, bool live) {
     }
 }
 
+// A creation has gone to the simulator and its object is not known yet.
+bool creationsAwaited = false;
+
 template <typename List>
 void countWaits(List& list, bool live) {
-    for (auto& aircraft : list)
+    for (auto& aircraft : list) {
         if (aircraft.simWaitTicks > 0 && --aircraft.simWaitTicks == 0) onAnswerMissing(aircraft, live);
+        if (aircraft.simWaitTicks > 0 && aircraft.lifeState == LifeState::creationQueued) creationsAwaited = true;
+    }
 }
 
 // The waits count only while the link works.
 void lf_checkSimAnswers() {
+    creationsAwaited = false;
     if (simLinkBroken.load()) return;
     countWaits(liveAcList, true);
     countWaits(staticAcList, false);
@@ -125,7 +132,12 @@ void lf_buildCreationRequest() {
 }
 
 void lf_periodicRequests(std::int32_t tick) {
-    if (tick % (landingFlag ? 20 : 100) == 0 && !simLinkBroken.load()) gf_requestAircraftAround(trafficRadiusM.load());
+    // A new object is known by its first answer to this request. While a creation waits for
+    // it, the request reaches as far as the simulator is asked at all: traffic handed over
+    // while the radius was wider is created beyond the present radius.
+    const std::int32_t radius_m =
+        creationsAwaited ? std::max<std::int32_t>(trafficRadiusM.load(), widestSearchRadius_m) : trafficRadiusM.load();
+    if (tick % (landingFlag ? 20 : 100) == 0 && !simLinkBroken.load()) gf_requestAircraftAround(radius_m);
     if (tick % 100 != 0) return;
     mainUserBlock = gf_requestUserPosition();
     gf_setUserAircraftPosition({{mainUserBlock.latitude, mainUserBlock.longitude}, mainUserBlock.altitude});

@@ -81,6 +81,9 @@ void gf_requestUserTitleAndModel();
 void gf_requestSecondTick();
 // Asks for every aircraft within the radius (request 101).
 void gf_requestAircraftAround(std::int32_t radius_m);
+// The widest radius of that request: a creation that went out farther than the traffic
+// radius (traffic handed over before the radius shrank) is still found and answered.
+constexpr std::int32_t widestSearchRadius_m = 200000;
 // Asks for the static CG height and pitch of a new AI object (request 102).
 void gf_requestStaticCg(std::uint32_t objectId);
 void gf_queueAcCreation(const CreateRequest& request);

@@ -6,6 +6,7 @@
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
+#include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
 
@@ -219,6 +220,26 @@ TEST_F(LiveTrafficTest, UnansweredCreationsAndRemovalsAreTriedAgain) {
     flyUntil(9500);
     EXPECT_TRUE(tails(world()).empty());
     EXPECT_TRUE(liveAcList.empty());
+}
+
+// A flight handed over while the traffic radius was wider is created beyond the present
+// radius: its object is still found and flown, and no object stays in the simulator
+// without a record that moves or removes it.
+TEST_F(LiveTrafficTest, ACreationBeyondTheTrafficRadiusLeavesNoObjectBehind) {
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 60));
+    gf_setTrafficRadius(10); // 28.5 km: the flight is 20 nm (37 km) away
+    flyUntil(2800, true);
+    flyUntil(3100);
+    ASSERT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB"}));
+    flyUntil(3300);
+    ASSERT_EQ(liveAcList.size(), 1u);
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::inSim);
+    for (std::int32_t until = 4000; until <= 12000; until += 1000) flyUntil(until);
+    std::size_t tracked = 0;
+    for (const LiveAircraft& aircraft : liveAcList)
+        if (aircraft.objectId != 0) ++tracked;
+    EXPECT_EQ(tails(world()).size(), tracked);
 }
 
 // An aircraft that leaves the simulator between its report and its set-up ends its
