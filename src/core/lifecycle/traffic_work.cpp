@@ -1,6 +1,7 @@
 #include "core/lifecycle/traffic_work.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
+#include "airfields/parking/stand_learning.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
@@ -33,14 +34,19 @@ std::vector<SimNotice> takeNotices() {
     return notices;
 }
 
-// One live aircraft a second from the coupled-callsign list: a static aircraft that
-// duplicates it goes.
+// One live aircraft a second from the coupled-callsign list: its coupled callsign is looked
+// up once among the learned stand options, and a static aircraft that duplicates it goes.
 void removeStaticDuplicateOfLive() {
     if (coupledCallsignList.empty()) return;
     const std::uint32_t hexid = coupledCallsignList.front();
     coupledCallsignList.pop_front();
-    const LiveAircraft* live = gf_findLiveByHexid(hexid);
-    if (live == nullptr || live->identity.callsign.empty()) return;
+    LiveAircraft* live = gf_findLiveByHexid(hexid);
+    if (live == nullptr) return;
+    if (!live->identity.flag) {
+        lf_searchForCoupledCsAroundThisTime(currentDaySlot.load(), live->identity);
+        live->identity.flag = true;
+    }
+    if (live->identity.callsign.empty()) return;
     const std::string& callsign = live->identity.callsign;
     const std::string_view trimmed(callsign.data(), callsign.size() - 1);
     for (StaticAircraft& parked : staticAcList)

@@ -263,6 +263,10 @@ TEST_F(StartUpTest, ARestartRunsTheStartUpAgainOnTheSameWindow) {
     // The second session waits for the simulator until the program is closed.
     gf_requestExit(ExitCode::userClosedSim, 0);
     EXPECT_TRUE(platform::pumpUntil([] { return gf_waitForStartUpWorkerEnd(std::chrono::nanoseconds(0)); }));
+    // The exit gives its flag back as its last step: no thread of it runs on past the test.
+    for (int wait = 0; wait < 3000 && exitInProgress.load(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(exitInProgress.load());
 }
 
 // The worker is counted as soon as WM_APP+1 is handled, before its thread runs: a restart
