@@ -24,8 +24,6 @@
 
 namespace kiv {
 
-bool parkingRenewalPending = false;
-
 namespace {
 
 bool present(const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a == b; }
@@ -304,20 +302,6 @@ void lf_adjustParking(bool removeOptionStatics) {
         return;
     }
     adjustFromOptions(now, wanted);
-}
-
-void gf_beginParkingRenewal() {
-    parkingRenewalPending = true;
-    gf_lockParkingControls();
-    trafficReader.collectSeen.exchange(true);
-}
-
-void gf_runParkingRenewal() {
-    parkingRenewalPending = false;
-    gf_clearStatus();
-    if (!currentParkAirport.code.empty() && parkingActive && !parkPositions.empty())
-        lf_adjustParking(ptOnlyChanged.exchange(false));
-    reevaluateRequested = false;
 }
 
 } // namespace kiv

@@ -19,12 +19,4 @@ void lf_markLeavingKeptStatics(DaySlot now);
 // Removes the statics of staticRemovals; placing goes on while candidates wait.
 void lf_executeRemovals();
 
-// The renewal's two phases on the main loop's 15-second steps: the first locks the parking
-// controls and lets the traffic reader collect the live traffic; the second, 15 seconds
-// later, adjusts the parking (with ptOnlyChanged) and clears reevaluateRequested.
-void gf_beginParkingRenewal();
-void gf_runParkingRenewal();
-// A renewal's first phase ran and its second is due.
-extern bool parkingRenewalPending;
-
 } // namespace kiv
