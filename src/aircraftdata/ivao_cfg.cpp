@@ -22,7 +22,8 @@
 #include <cstddef>
 #include <fmt/format.h>
 #include <optional>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace kiv {
@@ -97,17 +98,45 @@ std::string lf_airlineOfRegistration(const FltsimKeys& keys, std::string_view fo
     return {};
 }
 
+// The type of an IVAO package's aircraft.cfg from its path "...\IVAO_MTL\IVAO_<type>\aircraft.cfg"
+// (letters ignoring case, any character between "aircraft" and "cfg"); <type> is one or more
+// letters, digits or underscores, and something stands before "\IVAO_MTL". Matched by hand: the
+// path comes from the walked tree and may be of any length.
+std::optional<std::string_view> lf_ivaoTypeFolder(std::string_view path) {
+    const auto equalIcase = [](std::string_view text, std::string_view upper) {
+        return text.size() == upper.size() &&
+               std::equal(text.begin(), text.end(), upper.begin(),
+                          [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    };
+    constexpr std::string_view fileName = "\\AIRCRAFT?CFG";
+    if (path.size() < fileName.size()) return std::nullopt;
+    const std::string_view file = path.substr(path.size() - fileName.size());
+    if (!equalIcase(file.substr(0, 9), "\\AIRCRAFT") || !equalIcase(file.substr(10), "CFG")) return std::nullopt;
+    const std::string_view folders = path.substr(0, path.size() - fileName.size());
+    const std::size_t typeStart = folders.rfind('\\');
+    if (typeStart == std::string_view::npos) return std::nullopt;
+    const std::string_view typeFolder = folders.substr(typeStart + 1);
+    if (typeFolder.size() <= 5 || !equalIcase(typeFolder.substr(0, 5), "IVAO_")) return std::nullopt;
+    const std::string_view type = typeFolder.substr(5);
+    const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    if (!std::all_of(type.begin(), type.end(), isWordChar)) return std::nullopt;
+    constexpr std::string_view packageFolder = "\\IVAO_MTL";
+    const std::string_view before = folders.substr(0, typeStart);
+    if (before.size() <= packageFolder.size() ||
+        !equalIcase(before.substr(before.size() - packageFolder.size()), packageFolder))
+        return std::nullopt;
+    return type;
+}
+
 } // namespace
 
 std::string lf_ivaoModelFromPath(std::string_view path) {
-    static const std::regex typeFolder(R"(.+\\IVAO_MTL\\IVAO_(\w+)\\aircraft.cfg$)",
-                                       std::regex_constants::ECMAScript | std::regex_constants::icase);
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_match(path.begin(), path.end(), match, typeFolder)) {
+    const std::optional<std::string_view> type = lf_ivaoTypeFolder(path);
+    if (!type) {
         lf_reportInvalidModel("  ", path);
         return {};
     }
-    return lf_checkModelCode(lf_typeOfFolderName(match.str(1)), path);
+    return lf_checkModelCode(lf_typeOfFolderName(std::string(*type)), path);
 }
 
 LiveryData lf_procesIvaoSection(std::int32_t priority, std::vector<std::string>& lines,

@@ -98,6 +98,10 @@ bool gf_equalsUppercased(std::string_view upperText, std::string_view other) {
     return true;
 }
 
+struct IcasePattern::Compiled {
+    std::regex expression;
+};
+
 IcasePattern::IcasePattern(std::string_view pattern)
     : literal_(pattern.find_first_of("^$\\.*+?()[]{}|") == std::string_view::npos) {
     if (literal_) {
@@ -106,8 +110,8 @@ IcasePattern::IcasePattern(std::string_view pattern)
         return;
     }
     try {
-        expression_.emplace(".*" + std::string(pattern) + ".*",
-                            std::regex_constants::ECMAScript | std::regex_constants::icase);
+        expression_ = std::make_shared<const Compiled>(Compiled{std::regex(
+            ".*" + std::string(pattern) + ".*", std::regex_constants::ECMAScript | std::regex_constants::icase)});
     } catch (...) {
         expression_.reset();
     }
@@ -124,7 +128,7 @@ bool IcasePattern::matches(std::string_view text) const {
     }
     if (!expression_ || text.size() > maxExpressionSubject) return false;
     try {
-        return std::regex_match(text.begin(), text.end(), *expression_);
+        return std::regex_match(text.begin(), text.end(), expression_->expression);
     } catch (...) {
         return false;
     }

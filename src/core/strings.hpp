@@ -3,8 +3,8 @@
 // comparisons, number texts and a random variation of a value. Texts are UTF-8.
 
 #include <list>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +48,11 @@ public:
     bool matches(std::string_view text) const;
 
 private:
-    std::string upperLiteral_;               // the pattern in upper case, when it is plain text
+    struct Compiled; // the expression engine stays out of this widely included header
+
+    std::string upperLiteral_;                   // the pattern in upper case, when it is plain text
     bool literal_ = false;
-    std::optional<std::regex> expression_;  // otherwise its compiled form; none when invalid
+    std::shared_ptr<const Compiled> expression_; // otherwise its compiled form; none when invalid
 };
 
 // IcasePattern(pattern).matches(text), for a pattern used once.

@@ -55,6 +55,14 @@ TEST_F(IvaoCfg, ModelFromThePackageFolder) {
         Lines{"Model fix: Typhoon found in D:\\AI\\IVAO_MTL\\IVAO_Typhoon\\aircraft.cfg changed into EUFI"});
 }
 
+// A walked path of any length is looked at without the stack growing with it.
+TEST_F(IvaoCfg, AVeryLongPathIsAnInvalidModelAndNoCrash) {
+    const std::string longPath = "D:\\AI\\IVAO_MTL\\IVAO_" + std::string(200000, 'A') + "\\aircraft.cfg";
+    EXPECT_EQ(lf_ivaoModelFromPath(longPath), "");
+    const std::string longPrefix = "D:\\" + std::string(200000, 'x') + "\\IVAO_MTL\\IVAO_B738\\aircraft.cfg";
+    EXPECT_EQ(lf_ivaoModelFromPath(longPrefix), "B738");
+}
+
 // The sections of one package file; "{0}" in an expected line is its folder, "{1}" its file.
 TEST_F(IvaoCfg, AirlineFromTheTitle) {
     struct Case {
