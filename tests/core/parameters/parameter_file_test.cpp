@@ -286,6 +286,26 @@ TEST_F(ParameterFile, AFileWithAnotherRootKeepsTheDefaultsAndIsNeverRepaired) {
     EXPECT_FALSE(platform::exists(badPath()));
 }
 
+// A value holding a line break is logged as one line, with the break escaped: no text
+// of the file can write a line of its own into the log. The value itself stays as it is.
+TEST_F(ParameterFile, AValueWithLineBreaksCannotWriteALineOfItsOwnIntoTheLog) {
+    box.writeParameters("<parameters><parameter name=\"BLOCK_CALLSIGN\" value=\"AB&#13;&#10;===&gt; fake\" />"
+                        "<parameter name=\"DESTINATION\" value=\"EDDF&#10;          detail&#9;x\" /></parameters>");
+    load();
+    EXPECT_EQ(BLOCK_CALLSIGN.currentValue(), "AB\r\n===> fake");
+    gf_saveStringParameter(BLOCK_CALLSIGN);
+
+    const std::vector<std::string> log = box.logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "BLOCK_CALLSIGN=AB\\r\\n===> fake"), 2);
+    EXPECT_TRUE(contains(log, "DESTINATION=EDDF\\n          detail\\tx"));
+    for (const std::string& line : log) {
+        EXPECT_FALSE(line.starts_with("===> fake")) << line;
+        EXPECT_FALSE(line.starts_with("          detail")) << line;
+        EXPECT_EQ(line.find_first_of("\r\t"), std::string::npos) << line;
+    }
+    EXPECT_EQ(parameterValue(box.readParameters(), "BLOCK_CALLSIGN"), "AB\r\n===> fake");
+}
+
 TEST_F(ParameterFile, EmptyFolderKeysAreRemovedAndLoggedOthersAreKeptAndLogged) {
     box.writeParameters(parametersFile(
         {{"lfolder3", ""}, {"lfolder5", "D:\\Liveries"}, {"afolder0", ""}, {"afolder9", "E:\\Airports"}}));
