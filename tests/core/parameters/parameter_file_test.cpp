@@ -306,6 +306,37 @@ TEST_F(ParameterFile, AValueWithLineBreaksCannotWriteALineOfItsOwnIntoTheLog) {
     EXPECT_EQ(parameterValue(box.readParameters(), "BLOCK_CALLSIGN"), "AB\r\n===> fake");
 }
 
+// A file with elements nested far deeper than any parameter: the settings in it are read
+// and kept, and every save writes it at about its own size (indenting each line by its
+// depth would make it grow with the square of the depth).
+TEST_F(ParameterFile, ADeeplyNestedFileKeepsItsSettingsAndIsSavedAtItsOwnSize) {
+    constexpr std::size_t levels = 20000;
+    std::string nested;
+    for (std::size_t i = 0; i < levels; ++i) nested += "<a>";
+    for (std::size_t i = 0; i < levels; ++i) nested += "</a>";
+    const std::string content = "<parameters><parameter name=\"LOG\" value=\"false\" />" + nested +
+                                "<parameter name=\"MAX_LIVE\" value=\"120\" /></parameters>";
+    box.writeParameters(content);
+    load();
+    EXPECT_FALSE(LOG.current);
+    EXPECT_EQ(MAX_LIVE.current, 120);
+    EXPECT_LT(box.readParameters().size(), 2 * content.size());
+
+    AIRPORT_RANGE.current = 25;
+    gf_saveIntParameter(AIRPORT_RANGE);
+    const std::string saved = box.readParameters();
+    EXPECT_LT(saved.size(), 2 * content.size());
+    EXPECT_EQ(parameterValue(saved, "LOG"), "false");
+    EXPECT_EQ(parameterValue(saved, "MAX_LIVE"), "120");
+    EXPECT_EQ(parameterValue(saved, "AIRPORT_RANGE"), "25");
+    EXPECT_FALSE(platform::exists(badPath()));
+
+    load();
+    EXPECT_FALSE(LOG.current);
+    EXPECT_EQ(MAX_LIVE.current, 120);
+    EXPECT_EQ(AIRPORT_RANGE.current, 25);
+}
+
 TEST_F(ParameterFile, EmptyFolderKeysAreRemovedAndLoggedOthersAreKeptAndLogged) {
     box.writeParameters(parametersFile(
         {{"lfolder3", ""}, {"lfolder5", "D:\\Liveries"}, {"afolder0", ""}, {"afolder9", "E:\\Airports"}}));
