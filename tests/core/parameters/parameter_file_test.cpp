@@ -247,6 +247,57 @@ TEST_F(ParameterFile, ValuesAreReadAsTheXmlLibraryReadsThemAndClamped) {
     }
 }
 
+// Every number the file keeps, with its limits: a value just beyond a limit reads as the
+// limit, a value at a limit reads as itself.
+TEST_F(ParameterFile, EveryStoredNumberIsClampedToItsLimitsAtBothEnds) {
+    const struct {
+        const char* key;
+        std::int64_t minimum, maximum;
+    } limits[] = {
+        {"MAIN_WINDOW_X", -30000, 30000},
+        {"MAIN_WINDOW_Y", -30000, 30000},
+        {"MAX_FIT", 0, 47},
+        {"LATERAL_RANGE", 2, 100},
+        {"MAX_LIVE", -1, 300},
+        {"HOLDING_THRESHOLD_METERS", 10, 4000},
+        {"MAX_HOLDING_MINUTES", 1, 60},
+        {"CUSTOM_PARKING_PERCENTAGE", -1, 100},
+        {"LAST_EPOCH_TIME", 0, 2147483647},
+        {"P3D_VERSION", 5, 6},
+        {"MATCHING_DEPTH", 1, 4},
+        {"AUTO_RANGE_ABOVE_HEIGHT", 18000, 49000},
+        {"TIME_SHIFT_HOURS", 0, 23},
+        {"TIME_SHIFT_DAYS", 0, 28},
+        {"TIME_SHIFT_MINS", 0, 59},
+        {"CUSTOM_MAX_PARK", -1, 500},
+        {"AIRPORT_RANGE", 8, 30},
+        {"AIRPORT_HEIGHT", 2000, 45000},
+    };
+    const struct {
+        const char* name;
+        std::int64_t (*stored)(std::int64_t minimum, std::int64_t maximum);
+        std::int64_t (*read)(std::int64_t minimum, std::int64_t maximum);
+    } ends[] = {
+        {"below the minimum", [](auto low, auto) { return low - 1; }, [](auto low, auto) { return low; }},
+        {"at the minimum", [](auto low, auto) { return low; }, [](auto low, auto) { return low; }},
+        {"at the maximum", [](auto, auto high) { return high; }, [](auto, auto high) { return high; }},
+        {"above the maximum", [](auto, auto high) { return high + 1; }, [](auto, auto high) { return high; }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        Elements stored;
+        for (const auto& limit : limits)
+            stored.emplace_back(limit.key, std::to_string(end.stored(limit.minimum, limit.maximum)));
+        box.writeParameters(parametersFile(stored));
+        box.markLog();
+        load();
+        const std::vector<std::string> log = box.logLinesSinceMark();
+        for (const auto& limit : limits)
+            EXPECT_TRUE(contains(log, fmt::format("{}={}", limit.key, end.read(limit.minimum, limit.maximum))))
+                << limit.key;
+    }
+}
+
 TEST_F(ParameterFile, APartialFileKeepsItsElementsAndGetsTheMissingKeysAppendedInListOrder) {
     box.writeParameters("<?xml version=\"1.0\"?>\n"
                         "<parameters>\n"
