@@ -42,6 +42,9 @@ protected:
         for (const std::string_view folder : {inputFolder, outputFolder, outputInfoFolder, myRegcodesFolder})
             platform::createDirectory(folder);
         gf_installDbaseTables(DbaseTables{});
+        // Bindings of an earlier test hold views of titles that index has given back.
+        regcodeLiveries.clear();
+        specialLiveries.clear();
     }
     ~RegcodeFiles() override { gf_closeLogFile(); }
 
