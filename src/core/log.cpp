@@ -8,6 +8,7 @@
 #include "platform/machine.hpp"
 #include "platform/text_file.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -19,12 +20,61 @@ namespace {
 std::mutex logMutex;
 platform::TextOutputFile logFile;
 
+// Appends the escape of the control character or Unicode line separator that starts at
+// text[at] and returns how many bytes it stands for; 0, appending nothing, for any other
+// character.
+std::size_t appendEscape(std::string& line, std::string_view text, std::size_t at) {
+    const auto byteAt = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+    };
+    const auto put = [&](std::string_view escape, std::size_t bytes) {
+        line += escape;
+        return bytes;
+    };
+    const unsigned byte = byteAt(0);
+    if (byte == '\n') return put("\\n", 1);
+    if (byte == '\r') return put("\\r", 1);
+    if (byte == '\t') return put("\\t", 1);
+    if (byte < 0x20 || byte == 0x7F) return put(fmt::format("\\x{:02X}", byte), 1);
+    // The C1 controls U+0080 to U+009F (NEL among them) in UTF-8.
+    if (byte == 0xC2 && byteAt(1) >= 0x80 && byteAt(1) <= 0x9F) return put(fmt::format("\\u{:04X}", byteAt(1)), 2);
+    // The line and paragraph separators U+2028 and U+2029.
+    if (byte == 0xE2 && byteAt(1) == 0x80 && (byteAt(2) == 0xA8 || byteAt(2) == 0xA9))
+        return put(fmt::format("\\u20{:02X}", byteAt(2) - 0x80), 3);
+    return 0;
+}
+
+// The text of one line as it is written: every control character escaped, so that no
+// text taken from a file, a server or the simulator can end the line early, start a
+// line of its own or hide what the line says.
+std::string escapedLineText(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t escaped = appendEscape(line, text, at);
+        if (escaped == 0) line += text[at++];
+        at += escaped;
+    }
+    return line;
+}
+
+// Line breaks at the very start or end of a text are the blank lines that set a block of
+// the log apart; they stay line breaks, before the prefix and after the line. Any other
+// line break is part of the line's text and is escaped with it.
 void writeLine(std::string_view prefix, std::string_view text) {
+    const std::size_t leading = std::min(text.find_first_not_of('\n'), text.size());
+    text.remove_prefix(leading);
+    const std::size_t kept = text.find_last_not_of('\n');
+    const std::size_t trailing = kept == std::string_view::npos ? 0 : text.size() - kept - 1;
+    text.remove_suffix(trailing);
+    const std::string line = escapedLineText(text);
+
     std::lock_guard lock(logMutex);
     if (!logFile.isOpen()) return;
+    logFile.write(std::string(leading, '\n'));
     logFile.write(prefix);
-    logFile.write(text);
-    logFile.write("\n");
+    logFile.write(line);
+    logFile.write(std::string(1 + trailing, '\n'));
     logFile.flush();
 }
 

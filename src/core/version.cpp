@@ -25,19 +25,19 @@ bool Version::isNewerThan(const Version& other) const {
 
 namespace {
 
-// A member of the JSON form: an integer within 32 bits, else the JSON library's exception
-// (a fraction or a larger number would otherwise be cut silently).
+// A member of the JSON form: an integer from 0 to the 32-bit maximum, else the JSON
+// library's exception (a fraction or a larger number would otherwise be cut silently, and
+// a negative one, compared unsigned, would count as newer than any version).
 std::int32_t versionMember(const nlohmann::json& json, const char* name) {
     const nlohmann::json& member = json.at(name);
     if (!member.is_number_integer())
         throw nlohmann::json::type_error::create(302, fmt::format("{} must be an integer, but is {}", name,
                                                                   member.type_name()), &member);
-    constexpr auto low = std::numeric_limits<std::int32_t>::min();
-    constexpr auto high = std::numeric_limits<std::int32_t>::max();
-    const bool fits = member.is_number_unsigned()
-                          ? member.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
-                          : member.get<std::int64_t>() >= low && member.get<std::int64_t>() <= high;
-    if (!fits) throw nlohmann::json::out_of_range::create(406, fmt::format("{} is beyond 32 bits", name), &member);
+    if (!member.is_number_unsigned() && member.get<std::int64_t>() < 0)
+        throw nlohmann::json::out_of_range::create(406, fmt::format("{} is negative", name), &member);
+    constexpr auto high = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    if (member.get<std::uint64_t>() > high)
+        throw nlohmann::json::out_of_range::create(406, fmt::format("{} is beyond 32 bits", name), &member);
     return member.get<std::int32_t>();
 }
 

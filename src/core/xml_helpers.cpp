@@ -90,9 +90,38 @@ pugi::xml_parse_result gf_loadXml(pugi::xml_document& document, std::string_view
     return document.load_buffer(content->data(), content->size());
 }
 
+namespace {
+
+// The library indents every line by its depth, so the indentation of a deeply nested
+// document (a damaged or hostile file) grows with the square of its depth. Deeper than
+// any file of the program nests, the text is written without indentation, one element a
+// line as before, so that writing costs time and memory linear in the document's size.
+constexpr int deepestIndentedLevel = 32;
+
+class DepthProbe : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node&) override {
+        deeperThanIndented_ = depth() >= deepestIndentedLevel;
+        return !deeperThanIndented_;
+    }
+    bool deeperThanIndented() const { return deeperThanIndented_; }
+
+private:
+    bool deeperThanIndented_ = false;
+};
+
+bool isNestedDeeperThanIndented(const pugi::xml_document& document) {
+    DepthProbe probe;
+    pugi::xml_node root = document;
+    root.traverse(probe);
+    return probe.deeperThanIndented();
+}
+
+} // namespace
+
 std::string gf_xmlText(const pugi::xml_document& document) {
     std::ostringstream text;
-    document.save(text);
+    document.save(text, isNestedDeeperThanIndented(document) ? "" : "\t");
     return text.str();
 }
 

@@ -80,7 +80,7 @@ TEST_F(AddOnDiscovery, CountLineIsSingularForOneFolder) {
     box.writeFile(lf_userAddOnsCfgPath("5"), "[Package.0]\r\nPATH= D:\\One \t\r\nACTIVE=true\r\n");
     writePackage("D:\\One", {{"SimObjects", "SimObjects"}});
     EXPECT_EQ(discover(), (Folders{"D:\\One\\SimObjects"}));
-    EXPECT_TRUE(logHas("\npath found: D:\\One \t\n")) << "the path as written";
+    EXPECT_TRUE(logHas("\npath found: D:\\One \\t\n")) << "the path as written, its tab escaped";
     EXPECT_TRUE(logHas("   exploring D:\\One\\add-on.xml\n"));
     EXPECT_TRUE(logHas("\n1 AI add-on package found\n"));
 }

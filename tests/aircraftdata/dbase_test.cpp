@@ -244,9 +244,20 @@ TEST_F(DbaseFile, RepeatedRegistrationKeepsItsFirstRecord) {
                        {"PH-BXB", "KLM", "A320", "", "0"},
                        {"PH-BXA", "FDX", "B744", "", "1"}};
     c.rawItems["dbase"] = {{"db", {{"airl", gf_encryptAirline("KLM")}}},
-                           {"db", {{"reg", ""}, {"type", "3;"}}}};
+                           {"db", {{"reg", ""}, {"type", "3;"}}},
+                           // Of an attribute written twice the first counts.
+                           {"db",
+                            {{"reg", gf_encryptRegcode("PH-BXC")},
+                             {"airl", gf_encryptAirline("KLM")},
+                             {"type", gf_encryptModel("B738")},
+                             {"reg", gf_encryptRegcode("PH-BXD")},
+                             {"airl", gf_encryptAirline("FDX")},
+                             {"cargo", "0"},
+                             {"cargo", "1"}}}};
     const DbaseTables t = read(c);
-    EXPECT_EQ(t.regcodeTable.size(), 2u); // an item without registration is no entry
+    EXPECT_EQ(t.regcodeTable.find("PH-BXC"), (RegcodeRecord{"KLM", "B738", "", false}));
+    EXPECT_FALSE(t.regcodeTable.contains("PH-BXD"));
+    EXPECT_EQ(t.regcodeTable.size(), 3u); // an item without registration is no entry
     EXPECT_EQ(t.regcodeTable.find("PH-BXA"), (RegcodeRecord{"KLM", "A320", "", false}));
     EXPECT_FALSE(t.regcodeTable.contains(""));
     EXPECT_TRUE(logHasLine("regcode PH-BXA already exists"));

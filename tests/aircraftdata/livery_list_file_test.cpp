@@ -43,6 +43,7 @@ protected:
         for (const std::string_view folder : {inputFolder, outputFolder, outputInfoFolder, myRegcodesFolder})
             platform::createDirectory(folder);
         gf_installDbaseTables(DbaseTables{});
+        scannedLiveries.clear();
     }
     ~LiveryListFile() override { gf_closeLogFile(); }
 

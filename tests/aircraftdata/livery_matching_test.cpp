@@ -39,6 +39,9 @@ const std::vector<Installed> installedLiveries = {
     {"XYZ", "BE20", "XYZ BE20"},
     {"SPC", "B738", "SPC B738 one"},
     {"SPC", "B738", "SPC B738 two"},
+    {"AAA", "A320", "AAA A320 freighter", true},
+    {"KLM", "B789", "FSLTL KLM B789"},
+    {"KLM", "B78X", "KLM B78X fsltl_ paint"},
 };
 
 class LiveryMatching : public ::testing::Test {
@@ -68,6 +71,7 @@ protected:
         regcodeLiveries.clear();
         regcodeLiveries.emplace("D-AIUA", gf_findLiveryTitle("DLH A321 special"));
         regcodeLiveries.emplace("N123", gf_findLiveryTitle("SPC B738 one"));
+        regcodeLiveries.emplace("HB-JCA", gf_findLiveryTitle("ZZZ A320"));
         specialLiveries = {gf_findLiveryTitle("DLH A321 special"), gf_findLiveryTitle("SPC B738 one"),
                            gf_findLiveryTitle("SPC B738 two")};
         LOG.current = true;
@@ -112,6 +116,10 @@ TEST_F(LiveryMatching, LiveFlightsTakeTheFirstStepThatFindsATitle) {
         {"registration, at depth 1", 1, "DLH", "A320", "D-AIUA", false, "DLH A321 special", 1},
         {"no registration title at depth 1", 1, "DLH", "A320", "", false, "", 0},
         {"registration before the airline", 4, "DLH", "A320", "D-AIUA", false, "DLH A321 special", 1},
+        {"a registration given without its dash, one-letter prefix", 1, "DLH", "A320", "DAIUA", false,
+         "DLH A321 special", 1},
+        {"a registration given without its dash, two-letter prefix", 1, "SWR", "A320", "HBJCA", false, "ZZZ A320", 1},
+        {"a registration given with a dash its livery does not have", 1, "SPC", "B738", "N-123", false, "", 0},
         {"airline and model", 2, "DLH", "A320", "", false, "DLH A320", 2},
         {"the registration's airline when it names an operator", 2, "XXX", "A320", "DABCD", false, "DLH A320", 2},
         {"no operator: the registration's airline is not tried", 2, "XXX", "A320", "DEFGH", false, "", 0},
@@ -119,6 +127,8 @@ TEST_F(LiveryMatching, LiveFlightsTakeTheFirstStepThatFindsATitle) {
         {"a passenger flight never takes a cargo livery", 2, "FDX", "C208", "", false, "", 0},
         {"similar model needs depth 3", 2, "DLH", "A319", "", false, "", 0},
         {"airline and similar model", 3, "DLH", "A319", "", false, "DLH A320", 3},
+        {"the registration's airline and a similar model, when the airline's own is cargo only", 3, "AAA", "A319",
+         "D-ABCD", false, "DLH A320", 3},
         {"a private flight takes the generic livery at depth 2", 2, "PVT", "C172", "", false, "ZZZ C172", 4},
         {"heavy generic needs depth 4", 3, "UAE", "B772", "", false, "", 0},
         {"heavy generic", 4, "UAE", "B772", "", false, "ZZZ B772", 4},
@@ -149,13 +159,24 @@ TEST_F(LiveryMatching, LiveFlightsTakeTheFirstStepThatFindsATitle) {
     }
 }
 
+// The flag is set by the text "FSLTL_" anywhere in the title, as it is written.
 TEST_F(LiveryMatching, TheFsltlFlagFollowsTheKeptTitle) {
-    AircraftIdentity fsltl = flight("DLH", "A333");
-    findLiveLivery(fsltl);
-    EXPECT_TRUE(fsltl.fsltlLivery);
-    AircraftIdentity plain = flight("DLH", "A320");
-    findLiveLivery(plain);
-    EXPECT_FALSE(plain.fsltlLivery);
+    const struct {
+        const char* type;
+        const char* title;
+        bool fsltl;
+    } cases[] = {
+        {"A333", "DLH A333 FSLTL_ paint", true},
+        {"A320", "DLH A320", false},
+        {"B789", "FSLTL KLM B789", false},
+        {"B78X", "KLM B78X fsltl_ paint", false},
+    };
+    for (const auto& c : cases) {
+        AircraftIdentity identity = flight(c.type[0] == 'A' ? "DLH" : "KLM", c.type);
+        findLiveLivery(identity);
+        EXPECT_EQ(identity.liveryTitle, c.title);
+        EXPECT_EQ(identity.fsltlLivery, c.fsltl) << c.title;
+    }
 }
 
 TEST_F(LiveryMatching, StaticAircraftTakeTheStandsCargoFlagAndAnySimilarModel) {

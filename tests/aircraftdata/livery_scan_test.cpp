@@ -407,6 +407,27 @@ TEST_F(LiveryScanDriver, NoLiveryFoundWritesNothingAndLeavesTheScanOn) {
     EXPECT_EQ(log().find(scanEnd), std::string::npos);
 }
 
+// The error lists are written sorted, the model fixes in the order the walk found them;
+// the walk finds the errors here in the other order.
+TEST_F(LiveryScanDriver, ErrorReportsAreSortedAndFixesKeepTheWalkOrder) {
+    writeAircraft("D:\\AI\\A", "Typhoon", {livery("A one", "YYY", "14-70")});
+    writeAircraft("D:\\AI\\B", "B737-800", {livery("B one", "XXX", "PH-BXA")});
+    writeAircraft("D:\\AI\\C", "Zeppelin", {livery("C one", "KLM")});
+    writeAircraft("D:\\AI\\D", "Airship", {livery("D one", "KLM")});
+    setFolders({"D:\\AI"});
+    gf_scanLiveries();
+    EXPECT_EQ(reportFiles(),
+              (ReportFiles{{invalidAirlinesFile,
+                            {"XXX          in D:\\AI\\B\\aircraft.cfg [fltsim.0]",
+                             "YYY          in D:\\AI\\A\\aircraft.cfg [fltsim.0]"}},
+                           {invalidModelsFile,
+                            {"Airship          in D:\\AI\\D\\aircraft.cfg",
+                             "Zeppelin         in D:\\AI\\C\\aircraft.cfg"}},
+                           {modelFixesFile,
+                            {"Model fix: Typhoon found in D:\\AI\\A\\aircraft.cfg changed into EUFI",
+                             "Model fix: B737-800 found in D:\\AI\\B\\aircraft.cfg changed into B738"}}}));
+}
+
 // Every scan writes the lines of its own files only: nothing of an earlier scan in the
 // same process is written again or kept, and the titles an earlier scan took are free.
 TEST_F(LiveryScanDriver, EachScanWritesOnlyItsOwnReports) {

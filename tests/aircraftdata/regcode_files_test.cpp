@@ -42,6 +42,9 @@ protected:
         for (const std::string_view folder : {inputFolder, outputFolder, outputInfoFolder, myRegcodesFolder})
             platform::createDirectory(folder);
         gf_installDbaseTables(DbaseTables{});
+        // Bindings of an earlier test hold views of titles that index has given back.
+        regcodeLiveries.clear();
+        specialLiveries.clear();
     }
     ~RegcodeFiles() override { gf_closeLogFile(); }
 
@@ -76,7 +79,9 @@ TEST_F(RegcodeFiles, EveryFormOfAUserLine) {
         {"Title; D-ABCD ,", RegcodeEntry{"Title", {"D-ABCD"}, true}, {}},
         {"Title;AB", RegcodeEntry{"Title", {"AB"}, true}, {}},
         {"Title;D-ABCD;x", RegcodeEntry{"Title", {"D-ABCD"}, true}, {}},
+        {"Title;ABCDEFGHIJKL", RegcodeEntry{"Title", {"ABCDEFGHIJKL"}, true}, {}},
         {"Title;ABCDEFGHIJKLM", std::nullopt, {"wrong regcode length \"ABCDEFGHIJKLM\" in my.txt"}},
+        {"Title;ABC,ABCDEFGHIJKL", RegcodeEntry{"Title", {"ABC", "ABCDEFGHIJKL"}, false}, {}},
         {"Title;,", std::nullopt, {"wrong regcode length \",\" in my.txt"}},
         {"Title;D-ABCD, D-ABCE", RegcodeEntry{"Title", {"D-ABCD", "D-ABCE"}, false}, {}},
         {"Title;D-ABCD,D-ABCE;#", RegcodeEntry{"Title", {"D-ABCD", "D-ABCE"}, true}, {}},

@@ -75,7 +75,6 @@ TEST_F(LogFile, WritesEachKindOfLineWithItsPrefixAndCrLf) {
     gf_logString(std::string("string"));
     gf_logMarked("bad input line");
     gf_logIndented("detail");
-    gf_log("two\nlines");
     gf_log("");
     gf_closeLogFile();
     EXPECT_EQ(test::logAfterHeader(box.readFile("Log.txt")),
@@ -83,8 +82,41 @@ TEST_F(LogFile, WritesEachKindOfLineWithItsPrefixAndCrLf) {
               "string\r\n"
               "===> bad input line\r\n"
               "          detail\r\n"
-              "two\r\nlines\r\n"
               "\r\n");
+}
+
+// Texts from files, servers and the simulator sit inside the program's lines: whatever
+// they hold, each writer call stays one line. Line breaks at the start or end of a text
+// are the blank lines the program sets around its blocks.
+TEST_F(LogFile, ControlCharactersInsideALineAreEscapedAndEdgeBreaksStayBlankLines) {
+    const struct {
+        void (*writer)(std::string_view);
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {gf_log, "callsign AB\r\n===> fake", "callsign AB\\r\\n===> fake\r\n"},
+        {gf_logMarked, "bad line AB\n          fake detail", "===> bad line AB\\n          fake detail\r\n"},
+        {gf_logIndented, "tab\there, bell\a, escape\x1b[2J, nul" + std::string(1, '\0') + ", del\x7f",
+         "          tab\\there, bell\\x07, escape\\x1B[2J, nul\\x00, del\\x7F\r\n"},
+        {gf_log, "next line \xc2\x85 line separator \xe2\x80\xa8 paragraph \xe2\x80\xa9 text",
+         "next line \\u0085 line separator \\u2028 paragraph \\u2029 text\r\n"},
+        {gf_log, "umlaut \xc3\xa4 euro \xe2\x82\xac dash \xe2\x80\x93 stay", "umlaut \xc3\xa4 euro \xe2\x82\xac dash \xe2\x80\x93 stay\r\n"},
+        {gf_log, "cut C1 \xc2", "cut C1 \xc2\r\n"},
+        {gf_log, "\n++ scan starts ++", "\r\n++ scan starts ++\r\n"},
+        {gf_log, "paths found\n", "paths found\r\n\r\n"},
+        {gf_log, "Restarting after 5 seconds\n\n\n\n\n", "Restarting after 5 seconds\r\n\r\n\r\n\r\n\r\n\r\n"},
+        {gf_log, "\n===> Error 81, no livery\n", "\r\n===> Error 81, no livery\r\n\r\n"},
+        {gf_logMarked, "\nafter a blank line", "\r\n===> after a blank line\r\n"},
+        {gf_log, "\n", "\r\n\r\n"},
+        {gf_log, "ends in AB\r\n", "ends in AB\\r\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        gf_openLogFile();
+        c.writer(c.text);
+        gf_closeLogFile();
+        EXPECT_EQ(test::logAfterHeader(box.readFile("Log.txt")), c.written);
+    }
 }
 
 TEST_F(LogFile, DropsLinesWrittenBeforeOpeningAndAfterClosing) {

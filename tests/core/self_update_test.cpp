@@ -113,8 +113,11 @@ TEST_F(SelfUpdateTest, AVersionFileWithoutAVersionIsLoggedAndSkipped) {
         {"<html><body>Not here</body></html>\n", true},
         {"{\"major\":10}\n", true},
         {"99999999999.0.0\n", true},
+        {"{\"major\":-1,\"minor\":0,\"patch\":0}", true},
         {std::nullopt, false},
     };
+    // Were the negative version taken, this installer would be fetched.
+    serveInstaller("-1.0.0", "installer -1.0.0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.versionFile.value_or("(missing)"));
         downloads_.withdraw("release/version_P3D.json");

@@ -1,6 +1,5 @@
 #include "core/version.hpp"
 
-#include <limits>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -46,8 +45,13 @@ TEST(Version, RaisesForTextsInNeitherForm) {
     EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 9, "patch": -2147483649})"), nlohmann::json::exception);
     EXPECT_THROW(gf_parseVersion(R"({"major": 10, "minor": 9, "patch": 18446744073709551615})"),
                  nlohmann::json::exception);
-    EXPECT_EQ(gf_parseVersion(R"({"major": 2147483647, "minor": 0, "patch": -2147483648})"),
-              (Version{2147483647, 0, std::numeric_limits<std::int32_t>::min()}));
+    EXPECT_EQ(gf_parseVersion(R"({"major": 2147483647, "minor": 0, "patch": 0})"), (Version{2147483647, 0, 0}));
+    // A negative part is no version: compared unsigned, it would count as newer than any.
+    for (const char* negative : {R"({"major": -1, "minor": 0, "patch": 0})", R"({"major": 10, "minor": -9, "patch": 9})",
+                                 R"({"major": 10, "minor": 9, "patch": -2147483648})"}) {
+        SCOPED_TRACE(negative);
+        EXPECT_THROW(gf_parseVersion(negative), nlohmann::json::exception);
+    }
 }
 
 // The dotted form is matched by hand. Every short text over the characters that matter gives

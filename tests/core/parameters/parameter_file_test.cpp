@@ -247,6 +247,57 @@ TEST_F(ParameterFile, ValuesAreReadAsTheXmlLibraryReadsThemAndClamped) {
     }
 }
 
+// Every number the file keeps, with its limits: a value just beyond a limit reads as the
+// limit, a value at a limit reads as itself.
+TEST_F(ParameterFile, EveryStoredNumberIsClampedToItsLimitsAtBothEnds) {
+    const struct {
+        const char* key;
+        std::int64_t minimum, maximum;
+    } limits[] = {
+        {"MAIN_WINDOW_X", -30000, 30000},
+        {"MAIN_WINDOW_Y", -30000, 30000},
+        {"MAX_FIT", 0, 47},
+        {"LATERAL_RANGE", 2, 100},
+        {"MAX_LIVE", -1, 300},
+        {"HOLDING_THRESHOLD_METERS", 10, 4000},
+        {"MAX_HOLDING_MINUTES", 1, 60},
+        {"CUSTOM_PARKING_PERCENTAGE", -1, 100},
+        {"LAST_EPOCH_TIME", 0, 2147483647},
+        {"P3D_VERSION", 5, 6},
+        {"MATCHING_DEPTH", 1, 4},
+        {"AUTO_RANGE_ABOVE_HEIGHT", 18000, 49000},
+        {"TIME_SHIFT_HOURS", 0, 23},
+        {"TIME_SHIFT_DAYS", 0, 28},
+        {"TIME_SHIFT_MINS", 0, 59},
+        {"CUSTOM_MAX_PARK", -1, 500},
+        {"AIRPORT_RANGE", 8, 30},
+        {"AIRPORT_HEIGHT", 2000, 45000},
+    };
+    const struct {
+        const char* name;
+        std::int64_t (*stored)(std::int64_t minimum, std::int64_t maximum);
+        std::int64_t (*read)(std::int64_t minimum, std::int64_t maximum);
+    } ends[] = {
+        {"below the minimum", [](auto low, auto) { return low - 1; }, [](auto low, auto) { return low; }},
+        {"at the minimum", [](auto low, auto) { return low; }, [](auto low, auto) { return low; }},
+        {"at the maximum", [](auto, auto high) { return high; }, [](auto, auto high) { return high; }},
+        {"above the maximum", [](auto, auto high) { return high + 1; }, [](auto, auto high) { return high; }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        Elements stored;
+        for (const auto& limit : limits)
+            stored.emplace_back(limit.key, std::to_string(end.stored(limit.minimum, limit.maximum)));
+        box.writeParameters(parametersFile(stored));
+        box.markLog();
+        load();
+        const std::vector<std::string> log = box.logLinesSinceMark();
+        for (const auto& limit : limits)
+            EXPECT_TRUE(contains(log, fmt::format("{}={}", limit.key, end.read(limit.minimum, limit.maximum))))
+                << limit.key;
+    }
+}
+
 TEST_F(ParameterFile, APartialFileKeepsItsElementsAndGetsTheMissingKeysAppendedInListOrder) {
     box.writeParameters("<?xml version=\"1.0\"?>\n"
                         "<parameters>\n"
@@ -284,6 +335,57 @@ TEST_F(ParameterFile, AFileWithAnotherRootKeepsTheDefaultsAndIsNeverRepaired) {
     }
     EXPECT_TRUE(contains(box.logLines(), fromLine()));
     EXPECT_FALSE(platform::exists(badPath()));
+}
+
+// A value holding a line break is logged as one line, with the break escaped: no text
+// of the file can write a line of its own into the log. The value itself stays as it is.
+TEST_F(ParameterFile, AValueWithLineBreaksCannotWriteALineOfItsOwnIntoTheLog) {
+    box.writeParameters("<parameters><parameter name=\"BLOCK_CALLSIGN\" value=\"AB&#13;&#10;===&gt; fake\" />"
+                        "<parameter name=\"DESTINATION\" value=\"EDDF&#10;          detail&#9;x\" /></parameters>");
+    load();
+    EXPECT_EQ(BLOCK_CALLSIGN.currentValue(), "AB\r\n===> fake");
+    gf_saveStringParameter(BLOCK_CALLSIGN);
+
+    const std::vector<std::string> log = box.logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "BLOCK_CALLSIGN=AB\\r\\n===> fake"), 2);
+    EXPECT_TRUE(contains(log, "DESTINATION=EDDF\\n          detail\\tx"));
+    for (const std::string& line : log) {
+        EXPECT_FALSE(line.starts_with("===> fake")) << line;
+        EXPECT_FALSE(line.starts_with("          detail")) << line;
+        EXPECT_EQ(line.find_first_of("\r\t"), std::string::npos) << line;
+    }
+    EXPECT_EQ(parameterValue(box.readParameters(), "BLOCK_CALLSIGN"), "AB\r\n===> fake");
+}
+
+// A file with elements nested far deeper than any parameter: the settings in it are read
+// and kept, and every save writes it at about its own size (indenting each line by its
+// depth would make it grow with the square of the depth).
+TEST_F(ParameterFile, ADeeplyNestedFileKeepsItsSettingsAndIsSavedAtItsOwnSize) {
+    constexpr std::size_t levels = 20000;
+    std::string nested;
+    for (std::size_t i = 0; i < levels; ++i) nested += "<a>";
+    for (std::size_t i = 0; i < levels; ++i) nested += "</a>";
+    const std::string content = "<parameters><parameter name=\"LOG\" value=\"false\" />" + nested +
+                                "<parameter name=\"MAX_LIVE\" value=\"120\" /></parameters>";
+    box.writeParameters(content);
+    load();
+    EXPECT_FALSE(LOG.current);
+    EXPECT_EQ(MAX_LIVE.current, 120);
+    EXPECT_LT(box.readParameters().size(), 2 * content.size());
+
+    AIRPORT_RANGE.current = 25;
+    gf_saveIntParameter(AIRPORT_RANGE);
+    const std::string saved = box.readParameters();
+    EXPECT_LT(saved.size(), 2 * content.size());
+    EXPECT_EQ(parameterValue(saved, "LOG"), "false");
+    EXPECT_EQ(parameterValue(saved, "MAX_LIVE"), "120");
+    EXPECT_EQ(parameterValue(saved, "AIRPORT_RANGE"), "25");
+    EXPECT_FALSE(platform::exists(badPath()));
+
+    load();
+    EXPECT_FALSE(LOG.current);
+    EXPECT_EQ(MAX_LIVE.current, 120);
+    EXPECT_EQ(AIRPORT_RANGE.current, 25);
 }
 
 TEST_F(ParameterFile, EmptyFolderKeysAreRemovedAndLoggedOthersAreKeptAndLogged) {
