@@ -150,7 +150,11 @@ void lf_updateAllLiveAc() {
         bool erase = false;
         for (LiveAircraft& aircraft : liveAcList)
             erase |= updateLiveAc(aircraft);
-        if (erase) std::erase_if(liveAcList, [](const LiveAircraft& aircraft) { return aircraft.eraseAtEndOfTick; });
+        if (erase)
+            std::erase_if(liveAcList, [](const LiveAircraft& aircraft) {
+                if (aircraft.eraseAtEndOfTick) gf_forgetMotionFailures(aircraft.identity.hexid);
+                return aircraft.eraseAtEndOfTick;
+            });
         gf_swapPositionBuffers();
     } catch (const UserErrorException&) {
         throw;
@@ -216,6 +220,7 @@ void gf_clearLiveTraffic() {
     }
     landingFlag = false;
     liveAcList.clear();
+    gf_clearMotionFailures();
 }
 
 } // namespace kiv
