@@ -129,6 +129,17 @@ TEST_F(SimQueuesTest, AFailedCreationCallLeavesOnlyItsLogLine) {
     EXPECT_TRUE(takeNotices().empty());
 }
 
+TEST_F(SimQueuesTest, AFailedStaticCgRequestIsLoggedAndCounted) {
+    connect(scenario_);
+    const std::uint32_t id = createMatched(creation("DLH4AB", 12345));
+    ASSERT_NE(id, 0u);
+    takeNotices();
+    world().failCall("SimConnect_RequestDataOnSimObject", 1);
+    gf_requestStaticCg(id);
+    EXPECT_TRUE(logHasLine("===> SimConnect request StaticCG fails"));
+    EXPECT_EQ(simConnectErrorCount.load(), 1u);
+}
+
 // One frame sends positions, then events (flaps between two releases), then creations,
 // then removals.
 TEST_F(SimQueuesTest, AFrameSendsEverythingQueuedInItsOrder) {
