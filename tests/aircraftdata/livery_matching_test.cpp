@@ -70,12 +70,14 @@ protected:
         regcodeLiveries.emplace("N123", gf_findLiveryTitle("SPC B738 one"));
         specialLiveries = {gf_findLiveryTitle("DLH A321 special"), gf_findLiveryTitle("SPC B738 one"),
                            gf_findLiveryTitle("SPC B738 two")};
+        specialLiveryTitles = {specialLiveries.begin(), specialLiveries.end()};
         LOG.current = true;
     }
     ~LiveryMatching() override {
         MATCHING_DEPTH.current = 4;
         regcodeLiveries.clear();
         specialLiveries.clear();
+        specialLiveryTitles.clear();
         lf_clearLiveryIndex();
         gf_closeLogFile();
     }

@@ -1,6 +1,7 @@
 #include "traffic/aircraft/ai_update.hpp"
 
 #include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_lists.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
@@ -191,6 +192,10 @@ void gf_reserveAcContainers() {
     liveAcList.reserve(512);
     staticAcList.reserve(256);
     parkPositions.reserve(512);
+    parkCandidates.reserve(512);
+    keptStatics.reserve(256);
+    staticRemovals.reserve(256);
+    liveStayers.reserve(64);
     {
         const std::lock_guard lock(noticeMutex);
         noticeQueue.reserve(256);

@@ -42,6 +42,15 @@ TEST(SimScenario, OnlyTheUserPositionIsRequired) {
     EXPECT_EQ(s.staticCgDefault_ft, 9);
 }
 
+TEST(SimScenario, TheLargestNumbersAreTaken) {
+    const Scenario s = gf_parseScenario(
+        R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [4294967295, 0, 1, 2.0]},
+            "events": [{"t": 0, "kind": "exception", "number": 4294967295}]})");
+    EXPECT_EQ(s.version[0], 4294967295u);
+    EXPECT_EQ(s.version[3], 2u);
+    EXPECT_EQ(s.events.at(0).number, 4294967295u);
+}
+
 TEST(SimScenario, ErrorsNameWhatIsWrong) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"user": {"lat": 1, "lon": 2}, "colour": 1, "wind": 2})", "unknown keys: colour, wind"},
@@ -57,6 +66,16 @@ TEST(SimScenario, ErrorsNameWhatIsWrong) {
         {R"({"user": {"lat": 1, "lon": 2}, "events": [{"t": 1, "kind": "crash"}]})", "unknown event kind \"crash\""},
         {R"({"user": {"lat": "north", "lon": 2}})", "\"lat\" must be a number"},
         {"{not json", "not a JSON text"},
+        {R"({"user": {"lat": 1, "lon": 1}, "events": [{"t": 0, "kind": "exception", "number": -1}]})",
+         "events[0].number must be a whole number from 0 to 4294967295"},
+        {R"({"user": {"lat": 1, "lon": 1}, "events": [{"t": 0, "kind": "exception", "number": 2.5}]})",
+         "events[0].number must be a whole number"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [1e20, 1, 1, 1]}})",
+         "application.version[0] must be a whole number from 0 to 4294967295"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [5, 4294967296, 1, 1]}})",
+         "application.version[1] must be a whole number"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [5, 4, -9, 1]}})",
+         "application.version[2] must be a whole number"},
     };
     for (const auto& [json, message] : cases) {
         SCOPED_TRACE(json);
