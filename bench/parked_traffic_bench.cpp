@@ -12,11 +12,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-
 #include <fmt/format.h>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace {
 
@@ -28,9 +27,13 @@ constexpr kiv::LatLon egll{51.4700, -0.4543};
 std::string parkedReply(int rows) {
     json data = json::object();
     for (int i = 0; i < rows; ++i)
-        data[fmt::format("{:06x}", 0x400000 + i)] = {egll.lat + (i % 100) * 0.0002, egll.lon + (i / 100) * 0.0002,
-                                                     fmt::format("EGLL_{}", i), i % 2 == 0 ? "A320" : "B738", "",
-                                                     1725117281.5 - 60.0 * (i % 1000), fmt::format("BAW{}", i)};
+        data[fmt::format("{:06x}", 0x400000 + i)] = {egll.lat + (i % 100) * 0.0002,
+                                                     egll.lon + (i / 100) * 0.0002,
+                                                     fmt::format("EGLL_{}", i),
+                                                     i % 2 == 0 ? "A320" : "B738",
+                                                     "",
+                                                     1725117281.5 - 60.0 * (i % 1000),
+                                                     fmt::format("BAW{}", i)};
     return json{{"status", 200}, {"data", data}}.dump();
 }
 
@@ -46,7 +49,8 @@ void readParkedReply(benchmark::State& state) {
         std::optional<bool> read;
         while (!(read = kiv::gf_takeParkedTraffic())) {
         }
-        if (!*read || std::ssize(kiv::trafficReader.parkedTraffic) != rows) state.SkipWithError("rows were left out");
+        if (!*read || std::ssize(kiv::trafficReader.parkedTraffic) != rows)
+            state.SkipWithError("rows were left out");
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }

@@ -58,7 +58,8 @@ void prepareOnce() {
 void prepareRtReplies() {
     static const bool prepared = (prepareOnce(), true);
     (void)prepared;
-    for (RtApiClient* client : {static_cast<RtApiClient*>(&trafficReader), static_cast<RtApiClient*>(&weatherReader)}) {
+    for (RtApiClient* client :
+         {static_cast<RtApiClient*>(&trafficReader), static_cast<RtApiClient*>(&weatherReader)}) {
         client->stopRequested = false;
         client->guid = "fuzz-session";
     }

@@ -1,17 +1,15 @@
 #include "core/background_job.hpp"
-
 #include "core/transfer_limits.hpp"
 #include "support/standin_server.hpp"
 
 #include <chrono>
 #include <condition_variable>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <curl/curl.h>
-#include <gtest/gtest.h>
 
 namespace kiv {
 namespace {
@@ -34,8 +32,7 @@ struct Gate {
     bool opened = false;
 };
 
-template <class Result>
-std::optional<Result> lf_waitForResult(BackgroundJob<Result>& job) {
+template <class Result> std::optional<Result> lf_waitForResult(BackgroundJob<Result>& job) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::optional<Result> result = job.takeResult()) return result;
@@ -63,7 +60,8 @@ TEST(BackgroundJob, TheResultIsTakenOnlyOnceTheWorkHasReturned) {
     EXPECT_FALSE(job.busy());
     EXPECT_FALSE(job.takeResult()) << "a result is taken once";
 
-    ASSERT_TRUE(job.start([](const std::atomic<bool>&) { return 7; })) << "free again once the result was taken";
+    ASSERT_TRUE(job.start([](const std::atomic<bool>&) { return 7; }))
+        << "free again once the result was taken";
     EXPECT_EQ(lf_waitForResult(job), 7);
 }
 
@@ -71,7 +69,8 @@ TEST(BackgroundJob, StopEndsTheWorkAndDropsItsResult) {
     BackgroundJob<std::string> job;
     std::atomic<bool> sawStop{false};
     ASSERT_TRUE(job.start([&sawStop](const std::atomic<bool>& stop) {
-        while (!stop) std::this_thread::sleep_for(1ms);
+        while (!stop)
+            std::this_thread::sleep_for(1ms);
         sawStop = true;
         return std::string("late");
     }));
@@ -81,14 +80,16 @@ TEST(BackgroundJob, StopEndsTheWorkAndDropsItsResult) {
     EXPECT_FALSE(job.takeResult());
     job.stop(); // stopping an idle job does nothing
 
-    ASSERT_TRUE(job.start([](const std::atomic<bool>& stop) { return std::string(stop ? "stopped" : "fresh"); }));
+    ASSERT_TRUE(
+        job.start([](const std::atomic<bool>& stop) { return std::string(stop ? "stopped" : "fresh"); }));
     EXPECT_EQ(lf_waitForResult(job), "fresh") << "a new job starts with its stop flag cleared";
 }
 
 TEST(BackgroundJob, AnExceptionOfTheWorkReachesTheCaller) {
     BackgroundJob<int> job;
     ASSERT_TRUE(job.start([](const std::atomic<bool>&) -> int { throw std::runtime_error("no reply"); }));
-    while (!job.finished()) std::this_thread::sleep_for(1ms);
+    while (!job.finished())
+        std::this_thread::sleep_for(1ms);
     EXPECT_THROW(job.takeResult(), std::runtime_error);
     EXPECT_FALSE(job.busy());
 }
@@ -98,7 +99,8 @@ TEST(BackgroundJob, TheDestructorStopsABusyJob) {
     {
         BackgroundJob<int> job;
         job.start([&ended](const std::atomic<bool>& stop) {
-            while (!stop) std::this_thread::sleep_for(1ms);
+            while (!stop)
+                std::this_thread::sleep_for(1ms);
             ended = true;
             return 0;
         });
@@ -122,7 +124,8 @@ TEST(BackgroundJob, StopEndsATransferToAStalledServer) {
         curl_easy_cleanup(handle);
         return code;
     }));
-    while (!transferring) std::this_thread::sleep_for(1ms);
+    while (!transferring)
+        std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(job.finished()) << "the stalled transfer is still waiting";
     const auto before = std::chrono::steady_clock::now();
@@ -136,9 +139,9 @@ TEST(BackgroundJob, AStopFlagThatStaysClearLetsTheTransferFinish) {
     ASSERT_TRUE(job.start([&](const std::atomic<bool>& stop) {
         CURL* handle = curl_easy_init();
         curl_easy_setopt(handle, CURLOPT_URL, server.baseUrl().c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t count, void*) {
-            return size * count;
-        });
+        curl_easy_setopt(
+            handle, CURLOPT_WRITEFUNCTION,
+            +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
         gf_applyTransferLimits(handle);
         gf_stopTransferWhen(handle, stop);
         const CURLcode code = curl_easy_perform(handle);

@@ -1,7 +1,6 @@
 #include "support/gzip.hpp"
 
 #include <stdexcept>
-
 #include <zlib.h>
 
 namespace kiv::test {

@@ -32,7 +32,9 @@ void gf_finishParkedTrafficRequest() {
     step(*replyRead);
 }
 
-bool gf_parkedTrafficRequestWaiting() { return static_cast<bool>(waitingStep); }
+bool gf_parkedTrafficRequestWaiting() {
+    return static_cast<bool>(waitingStep);
+}
 
 void gf_dropParkedTrafficRequest() {
     gf_stopParkedTraffic();

@@ -1,15 +1,14 @@
-#include "traffic/aircraft/aircraft_removal.hpp"
-
 #include "core/geodesy.hpp"
 #include "support/program_sandbox.hpp"
-#include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/ai_update.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 
+#include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace kiv {
 namespace {
@@ -27,7 +26,8 @@ protected:
     ~AircraftRemovalTest() override { gf_clearLiveTraffic(); }
 
     // A live aircraft in the simulator `distance_nm` due north of the user.
-    static LiveAircraft& liveAt(std::uint32_t hexid, double distance_nm, const std::string& callsign = "DLH1") {
+    static LiveAircraft& liveAt(std::uint32_t hexid, double distance_nm,
+                                const std::string& callsign = "DLH1") {
         AircraftIdentity identity;
         identity.hexid = hexid;
         identity.callsign = callsign;
@@ -106,6 +106,72 @@ TEST_F(AircraftRemovalTest, UnqueueingCancelsEveryCreationOfTheCallsign) {
         EXPECT_EQ(q.requests[1].callsign, "DLH3");
         EXPECT_EQ(q.live ? liveAcList.size() : staticAcList.size(), 2u);
         EXPECT_FALSE(q.unqueue("BAW1"));
+    }
+}
+
+// A static aircraft goes when a live flight is the same aircraft: the parked-traffic record
+// it was made from, the same registration, or one of the callsigns of its occupation.
+TEST_F(AircraftRemovalTest, AStaticThatDuplicatesALiveFlightMustGo) {
+    struct Case {
+        const char* what;
+        std::function<void(StaticAircraft&, LiveAircraft&)> change;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"nothing in common", [](StaticAircraft&, LiveAircraft&) {}, false},
+        {"made from the flight's parked record", [](StaticAircraft& s, LiveAircraft&) { s.fromOption = 0; },
+         true},
+        {"the same hex id, not from parked traffic", [](StaticAircraft&, LiveAircraft&) {}, false},
+        {"the same registration",
+         [](StaticAircraft& s, LiveAircraft& l) {
+             s.identity.registration = l.identity.registration = "D-AIZA";
+         },
+         true},
+        {"both without registration",
+         [](StaticAircraft& s, LiveAircraft& l) { s.identity.registration = l.identity.registration = ""; },
+         false},
+        {"the flight's callsign is the second callsign",
+         [](StaticAircraft& s, LiveAircraft&) { s.identity.secondCallsign = "BAW1"; }, true},
+        {"the flight's callsign is the spare text",
+         [](StaticAircraft& s, LiveAircraft&) { s.identity.spare = "BAW1"; }, true},
+        {"the flight's spare is the second callsign",
+         [](StaticAircraft& s, LiveAircraft& l) { s.identity.secondCallsign = l.identity.spare = "SHT1"; },
+         true},
+        {"both spares empty",
+         [](StaticAircraft& s, LiveAircraft& l) {
+             s.identity.spare = l.identity.spare = "";
+             s.identity.secondCallsign = "X";
+         },
+         false},
+        {"a ghost of the second callsign",
+         [](StaticAircraft& s, LiveAircraft& l) {
+             l.identity.callsign = "DLH7_";
+             s.identity.secondCallsign = "DLH7";
+         },
+         true},
+        {"not in the simulator",
+         [](StaticAircraft& s, LiveAircraft&) {
+             s.fromOption = 0;
+             s.lifeState = LifeState::removing;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AircraftIdentity parkedIdentity;
+        parkedIdentity.callsign = "STAT1";
+        parkedIdentity.registration = "G-EUYA";
+        parkedIdentity.secondCallsign = "STAT1";
+        parkedIdentity.spare = "SPARE";
+        StaticAircraft parked(parkedIdentity, 3, user, 0, false);
+        parked.lifeState = LifeState::inSim;
+        parked.ptHexid = 20001;
+        LiveAircraft& live = liveAt(20001, 1, "BAW1");
+        live.identity.registration = "D-AIZB";
+        c.change(parked, live);
+        const std::string trimmed = live.identity.callsign.substr(0, live.identity.callsign.size() - 1);
+        EXPECT_EQ(gf_removeDuplicates(parked, live, trimmed, true), c.goes);
+        liveAcList.clear();
     }
 }
 

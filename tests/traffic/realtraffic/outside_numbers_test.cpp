@@ -11,10 +11,9 @@
 #include "ui/time_shift.hpp"
 
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 namespace kiv {
 namespace {
@@ -97,11 +96,13 @@ TEST_F(OutsideNumbersTest, AnExpiryOutOfRangeReadsAsAMissingOne) {
 // line that says why, and the reply's memory is given back.
 TEST_F(OutsideNumbersTest, AReplyBeyondTheLimitFailsAndGivesItsMemoryBack) {
     const std::string padding(40u << 20, ' ');
-    const std::string body = test::gzipped(R"({"status": 200, "rrl": 2000, "GUID": "g", "pad": ")" + padding + "\"}");
+    const std::string body =
+        test::gzipped(R"({"status": 200, "rrl": 2000, "GUID": "g", "pad": ")" + padding + "\"}");
     ASSERT_LT(body.size(), 1u << 20);
-    test::CannedServer server(fmt::format("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: {}\r\n"
-                                          "Connection: close\r\n\r\n{}",
-                                          body.size(), body));
+    test::CannedServer server(
+        fmt::format("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: {}\r\n"
+                    "Connection: close\r\n\r\n{}",
+                    body.size(), body));
     const test::ScopedEnvironment base(rtApiBaseVariable, server.baseUrl());
     int status = 0;
     EXPECT_FALSE(weatherReader.authenticate(status));
