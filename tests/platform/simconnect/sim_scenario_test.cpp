@@ -1,7 +1,12 @@
 #include "platform/simconnect/sim_scenario.hpp"
 
+#include "support/sandbox.hpp"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace kiv::platform::sim {
@@ -84,6 +89,26 @@ TEST(SimScenario, ErrorsNameWhatIsWrong) {
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The scenarios of ../shared/findings that once cast an event number of -1 and a version of
+// 1e20 into unsigned integers.
+TEST(SimScenario, TheFoundScenariosAreRefusedWithAClearError) {
+    const std::filesystem::path findings = test::realDataFolder().parent_path() / "findings";
+    if (!std::filesystem::exists(findings)) GTEST_SKIP() << "the findings folder is not there";
+    for (const char* name : {"sim-scenario-event-number-minus-1.json", "sim-scenario-version-1e20.json"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(findings / name);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            gf_parseScenario(text.str());
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("must be a whole number from 0 to 4294967295"), std::string::npos)
+                << e.what();
         }
     }
 }
