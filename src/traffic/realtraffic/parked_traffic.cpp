@@ -174,8 +174,6 @@ std::optional<bool> gf_takeParkedTraffic() {
     return lf_handleParkedReply(*reply);
 }
 
-bool gf_parkedTrafficPending() { return parkedJob.busy(); }
-
 void gf_stopParkedTraffic() { parkedJob.stop(); }
 
 ParkedTrafficReply TrafficReader::fetchParkedTraffic(const ParkedTrafficQuery& query, const std::atomic<bool>& stop) {

@@ -23,9 +23,6 @@ void gf_startParkedTraffic();
 // Status 400 and 403 of the service raise SysErrorException. Main loop.
 std::optional<bool> gf_takeParkedTraffic();
 
-// A request was started and its reply not yet taken.
-bool gf_parkedTrafficPending();
-
 // Ends a request in flight and drops its reply; returns once its thread has ended (exit,
 // restart, leaving the park airport).
 void gf_stopParkedTraffic();
