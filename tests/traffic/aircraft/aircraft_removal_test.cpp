@@ -109,6 +109,25 @@ TEST_F(AircraftRemovalTest, UnqueueingCancelsEveryCreationOfTheCallsign) {
     }
 }
 
+// Hex ids up to 10000 are static aircraft, above it live ones: removing an aircraft whose
+// creation is still queued cancels it in the queue of its kind.
+TEST_F(AircraftRemovalTest, RemovingBeforeCreationCancelsTheQueuedRequestOfItsKind) {
+    for (const std::uint32_t hexid : {10000u, 10001u}) {
+        SCOPED_TRACE(hexid);
+        gf_clearLiveTraffic();
+        liveCreationQueue.push_back({{}, "ONE", {}, hexid});
+        staticCreationQueue.push_back({{}, "ONE", {}, hexid});
+        AircraftIdentity identity;
+        identity.hexid = hexid;
+        identity.callsign = "ONE";
+        StaticAircraft aircraft(identity, 1, user, 0, false);
+        aircraft.lifeState = LifeState::creationQueued;
+        gf_removeAc(aircraft);
+        EXPECT_EQ(staticCreationQueue.empty(), hexid == 10000);
+        EXPECT_EQ(liveCreationQueue.empty(), hexid == 10001);
+    }
+}
+
 // A static aircraft goes when a live flight is the same aircraft: the parked-traffic record
 // it was made from, the same registration, or one of the callsigns of its occupation.
 TEST_F(AircraftRemovalTest, AStaticThatDuplicatesALiveFlightMustGo) {
