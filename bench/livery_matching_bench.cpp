@@ -49,7 +49,10 @@ void buildIndex() {
     for (const kiv::LiveryData& livery : kiv::scannedLiveries) {
         const std::string_view title = kiv::gf_findLiveryTitle(livery.title);
         kiv::regcodeLiveries.emplace(livery.atcId, title);
-        if (kiv::specialLiveries.size() < 2000 && livery.title.back() == '7') kiv::specialLiveries.push_back(title);
+        if (kiv::specialLiveries.size() < 2000 && livery.title.back() == '7') {
+            kiv::specialLiveries.push_back(title);
+            kiv::specialLiveryTitles.insert(title);
+        }
     }
     kiv::LOG.current = false;
 }

@@ -137,6 +137,7 @@ void gf_clearLiveryTables() {
     liveryIndexBuilt = false;
     regcodeLiveries.clear();
     specialLiveries.clear();
+    specialLiveryTitles.clear();
     lf_clearLiveryIndex();
 }
 

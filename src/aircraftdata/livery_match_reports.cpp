@@ -132,6 +132,7 @@ void gf_reserveLiveryTables() {
     static std::once_flag reserved;
     std::call_once(reserved, [] {
         specialLiveries.reserve(4096);
+        specialLiveryTitles.reserve(4096);
         lightModels.reserve(64);
         buzjetModels.reserve(128);
         rotorcraftModels.reserve(32);

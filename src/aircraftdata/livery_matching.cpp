@@ -26,7 +26,7 @@ std::size_t lf_randomIndex(std::size_t n) {
 }
 
 bool lf_isSpecial(std::string_view title) {
-    return std::find(specialLiveries.begin(), specialLiveries.end(), title) != specialLiveries.end();
+    return specialLiveryTitles.contains(title);
 }
 
 // A random title of the list that is not special; empty when every one is.

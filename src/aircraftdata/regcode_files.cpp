@@ -17,6 +17,7 @@ namespace kiv {
 
 TextMap<std::string_view> regcodeLiveries;
 std::vector<std::string_view> specialLiveries;
+std::unordered_set<std::string_view> specialLiveryTitles;
 std::vector<std::string> dontUseTitles;
 std::vector<std::string> offlineRegcodeLines;
 
@@ -154,6 +155,7 @@ void lf_applyRegcodeEntries(const std::vector<RegcodeEntry>& entries) {
             lf_addRegcode(registration, title, counts);
         if (entry.special) {
             specialLiveries.push_back(title);
+            specialLiveryTitles.insert(title);
             ++counts.special;
         }
     }

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kiv {
@@ -35,6 +36,8 @@ struct RegcodeEntry {
 extern TextMap<std::string_view> regcodeLiveries;
 // Titles of installed liveries that are to be used only through their registrations.
 extern std::vector<std::string_view> specialLiveries;
+// The same titles as a set, so that the matching looks a title up by hash.
+extern std::unordered_set<std::string_view> specialLiveryTitles;
 // Titles the livery scan must skip.
 extern std::vector<std::string> dontUseTitles;
 // The lines of output\info\OfflineRegcodes.txt.

@@ -5,6 +5,7 @@
 #include "platform/numbers.hpp"
 #include "platform/time_text.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_rows.hpp"
 #include "ui/time_shift.hpp"
 
 #include <array>
@@ -19,8 +20,6 @@ namespace {
 
 // Positions in the 24-character time text "Www Mmm dd hh:mm:ss yyyy".
 constexpr std::size_t monthPos = 4, hourPos = 11, minutePos = 14, yearPos = 20;
-// Seconds beyond the year 9999: no report time of the traffic service lies there.
-constexpr double maxDataTime = 253402300800.0;
 
 struct Now {
     std::int64_t seconds;
@@ -31,11 +30,8 @@ Now readNow() {
     if (rtProfessional.load() && timeShiftActive.load()) {
         // The data time comes from the service's reply: only a finite time within the
         // calendar's reach is taken (a NaN or huge value cannot be made whole seconds).
-        const double dataTime = trafficReader.dataTime.load();
-        if (std::isfinite(dataTime) && std::fabs(dataTime) < maxDataTime) {
-            const auto dataSeconds = static_cast<std::int64_t>(dataTime);
-            if (dataSeconds != 0) return {dataSeconds, true};
-        }
+        const std::int64_t dataSeconds = gf_serviceSeconds(trafficReader.dataTime.load()).value_or(0);
+        if (dataSeconds != 0) return {dataSeconds, true};
     }
     return {platform::utcSeconds(), false};
 }

@@ -233,6 +233,7 @@ TEST_F(ProcessLiveries, ClearingEmptiesTheLiveryTablesButNotTheSimilarModels) {
     EXPECT_TRUE(cargoLiveriesByModel.empty());
     EXPECT_TRUE(regcodeLiveries.empty());
     EXPECT_TRUE(specialLiveries.empty());
+    EXPECT_TRUE(specialLiveryTitles.empty());
     EXPECT_TRUE(lightModels.empty() && buzjetModels.empty() && rotorcraftModels.empty());
     EXPECT_TRUE(gf_findLiveryTitle("KLM 737").empty());
     EXPECT_FALSE(similarWithLiveries.empty());

@@ -74,12 +74,14 @@ protected:
         regcodeLiveries.emplace("HB-JCA", gf_findLiveryTitle("ZZZ A320"));
         specialLiveries = {gf_findLiveryTitle("DLH A321 special"), gf_findLiveryTitle("SPC B738 one"),
                            gf_findLiveryTitle("SPC B738 two")};
+        specialLiveryTitles = {specialLiveries.begin(), specialLiveries.end()};
         LOG.current = true;
     }
     ~LiveryMatching() override {
         MATCHING_DEPTH.current = 4;
         regcodeLiveries.clear();
         specialLiveries.clear();
+        specialLiveryTitles.clear();
         lf_clearLiveryIndex();
         gf_closeLogFile();
     }

@@ -248,6 +248,7 @@ TEST_F(RegcodeFiles, TheUserFilesWinOverTheDownloadedFileWhichWinsOverTheLiverie
     EXPECT_FALSE(regcodeLiveries.contains("PH-BXD"));
     EXPECT_EQ(regcodeLiveries.size(), 5u);
     EXPECT_EQ(specialLiveries, std::vector<std::string_view>{"KLM 747"});
+    EXPECT_EQ(specialLiveryTitles, std::unordered_set<std::string_view>{"KLM 747"});
     EXPECT_EQ(file(offlineRegcodesFile),
               "Processing file input\\AIG-regcodes.xml\r\n"
               "   regcode PH-BXA for \"KLM 737 b\", instead of the same for \"KLM 737 a\"\r\n"
@@ -307,6 +308,7 @@ TEST_F(RegcodeFiles, EntriesOfTitlesNotInstalledAndEmptyRegistrationsBindNothing
     EXPECT_EQ(regcodeLiveries.size(), 1u);
     EXPECT_TRUE(regcodeLiveries.contains("PH-BXB"));
     EXPECT_TRUE(specialLiveries.empty());
+    EXPECT_TRUE(specialLiveryTitles.empty());
     EXPECT_EQ(offlineRegcodeLines.back(), "1 new regcode added");
 }
 

@@ -10,6 +10,7 @@
 #include "airfields/parking/parking_lists.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/stand_lookup.hpp"
 #include "core/log.hpp"
@@ -305,6 +306,7 @@ void lf_leaveParkAirport() {
 }
 
 void gf_resetParkedAircraft() {
+    gf_dropParkedTrafficRequest();
     parkCandidates.clear();
     gf_removeParkedAircraftOnLeaving();
     lf_leaveParkAirport();

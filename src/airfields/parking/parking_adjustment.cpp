@@ -12,7 +12,7 @@
 #include "core/strings.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
-#include "traffic/realtraffic/parked_traffic.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
@@ -285,7 +285,13 @@ void lf_adjustParking(bool removeOptionStatics) {
         lf_collectLiveStayers();
     }
     markStandsOf(liveStayers);
-    if (gf_readParkedTraffic()) {
+    gf_requestParkedTraffic([now, wanted, removeOptionStatics](bool replyRead) {
+        lf_completeAdjustment(now, wanted, removeOptionStatics, replyRead);
+    });
+}
+
+void lf_completeAdjustment(DaySlot now, std::int64_t wanted, bool removeOptionStatics, bool replyRead) {
+    if (replyRead) {
         lf_addPtCandidates();
         for (StaticAircraft& parked : staticAcList) lf_reviewStaticAgainstPt(removeOptionStatics, parked);
         const auto count = static_cast<int>(parkCandidates.size());

@@ -8,11 +8,16 @@
 #include "airfields/parking/parking_lists.hpp"
 #include "core/time_of_week.hpp"
 
+#include <cstdint>
+
 namespace kiv {
 
 struct StaticAircraft;
 
+// Starts the renewal; it is completed once the parked traffic has been read.
 void lf_adjustParking(bool removeOptionStatics);
+// The renewal from the parked traffic on (`replyRead`: the parked traffic was read anew).
+void lf_completeAdjustment(DaySlot now, std::int64_t wanted, bool removeOptionStatics, bool replyRead);
 void lf_reviewStaticAgainstPt(bool removeOptionStatics, StaticAircraft& parked);
 void lf_reviewStatic(DaySlot now, StaticAircraft& parked);
 void lf_markLeavingKeptStatics(DaySlot now);

@@ -12,7 +12,7 @@
 #include "core/strings.hpp"
 #include "platform/random.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
-#include "traffic/realtraffic/parked_traffic.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
@@ -284,7 +284,13 @@ void lf_calculateStaticParking() {
     for (ParkPosition& stand : parkPositions) stand.taken = stand.reserved = stand.blocked = false;
     lf_reserveUserStands();
     gf_enableParkingControls();
-    if (gf_readParkedTraffic()) lf_addPtCandidates();
+    gf_requestParkedTraffic([now](bool replyRead) {
+        if (replyRead) lf_addPtCandidates();
+        lf_completeStaticParking(now);
+    });
+}
+
+void lf_completeStaticParking(DaySlot now) {
     if (!RT_PARKTRAFFIC_ONLY.current) {
         const auto fromPt = static_cast<int>(parkCandidates.size());
         gf_log(fmt::format("{} parking position{} from PT", fromPt, fromPt == 1 ? "" : "s"));

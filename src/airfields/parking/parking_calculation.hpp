@@ -15,7 +15,10 @@ namespace kiv {
 extern std::int32_t realFit;
 extern std::int32_t softFit;
 
+// Starts the calculation; it is completed once the parked traffic has been read.
 void lf_calculateStaticParking();
+// The calculation from the parked traffic on: candidates, their number, the removals.
+void lf_completeStaticParking(DaySlot now);
 // The wanted number of parked aircraft (static and live); sets maxParkCount.
 std::int64_t gf_wantedParkCount();
 // The current time of week, logged.

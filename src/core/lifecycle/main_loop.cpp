@@ -221,6 +221,7 @@ void lf_workSimNotRunning() {
 bool lf_workSKVN() {
     bool goOn = true;
     logAndRethrow("lf_workSKVN", [&goOn] {
+        lf_finishParkedTrafficRequest();
         if (!simRunning) {
             lf_workSimNotRunning();
             goOn = !gf_exitRequested();

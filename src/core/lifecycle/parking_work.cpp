@@ -6,6 +6,7 @@
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_schedule.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "ui/status_line.hpp"
 
 #include <string>
@@ -25,6 +26,8 @@ bool lf_adjustParkingAtParkAirport(bool optionChanged) {
     lf_adjustParking(optionChanged);
     return true;
 }
+
+void lf_finishParkedTrafficRequest() { gf_finishParkedTrafficRequest(); }
 
 void lf_removeAllStaticAircraft() { gf_flushStatics(); }
 

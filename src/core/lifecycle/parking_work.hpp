@@ -16,6 +16,8 @@ void lf_removeStaticTwins();
 void lf_keepReservedStandFree();
 // The second phase of a parking re-evaluation; false when no parking code took it.
 bool lf_adjustParkingAtParkAirport(bool optionChanged);
+// Every pass: a parking step waiting for the parked traffic runs once its reply is in.
+void lf_finishParkedTrafficRequest();
 // The "Flush static" button: every static aircraft goes.
 void lf_removeAllStaticAircraft();
 // The "Re-read" button: the park airports file is read again.

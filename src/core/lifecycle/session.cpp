@@ -12,6 +12,7 @@
 #include "core/time_of_week.hpp"
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_rows.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
 #include "traffic/realtraffic/traffic_reader.hpp"
@@ -113,7 +114,7 @@ void startTraffic() {
 
 void waitForFirstTraffic() {
     const bool arrived = platform::sleepUnlessStopped(
-        firstTrafficWait, [] { return gf_exitRequested() || static_cast<std::int64_t>(trafficReader.dataTime) != 0; },
+        firstTrafficWait, [] { return gf_exitRequested() || gf_serviceSeconds(trafficReader.dataTime).value_or(0) != 0; },
         milliseconds(100));
     if (!arrived) gf_log("No traffic in this region?");
 }

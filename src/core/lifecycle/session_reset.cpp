@@ -10,6 +10,7 @@
 #include "airfields/parking/user_collisions.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "core/lifecycle/traffic_work.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
@@ -39,6 +40,7 @@ void gf_resetSessionState() {
     parkingRunning.exchange(false);
     gf_requestRedraw(controlsBand);
     gf_resetParkAirportChoice();
+    gf_dropParkedTrafficRequest();
     parkCandidates.clear();
     keptStatics.clear();
     staticRemovals.clear();

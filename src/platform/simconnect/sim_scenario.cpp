@@ -1,6 +1,7 @@
 #include "platform/simconnect/sim_scenario.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -27,6 +28,15 @@ double number(const Json& object, const char* key, double fallback) {
     if (!object.contains(key)) return fallback;
     if (!object[key].is_number()) throw std::runtime_error(fmt::format("scenario: \"{}\" must be a number", key));
     return object[key].get<double>();
+}
+
+// A whole number from 0 to 4294967295 (an event number, a version part); `place` names it.
+std::uint32_t unsigned32(const Json& value, std::string_view place) {
+    const double whole = value.is_number() ? value.get<double>() : -1;
+    if (!(whole >= 0 && whole <= 4294967295.0 && std::floor(whole) == whole))
+        throw std::runtime_error(fmt::format("scenario: {} must be a whole number from 0 to 4294967295", place));
+    return value.is_number_unsigned() ? static_cast<std::uint32_t>(value.get<std::uint64_t>())
+                                      : static_cast<std::uint32_t>(whole);
 }
 
 bool flag(const Json& object, const char* key, bool fallback) {
@@ -102,7 +112,7 @@ void readEvents(const Json& events, Scenario& scenario, std::vector<std::string>
         const std::string place = fmt::format("events[{}]", i);
         collectUnknown(event, place, {"t", "kind", "number", "value"}, unknown);
         TimedEvent timed{required(event, "t", place), eventKind(text(event, "kind", "")), 0, 0};
-        timed.number = static_cast<std::uint32_t>(number(event, "number", 0));
+        if (event.contains("number")) timed.number = unsigned32(event["number"], place + ".number");
         timed.value = number(event, "value", 0);
         scenario.events.push_back(timed);
     }
@@ -115,7 +125,8 @@ void readApplication(const Json& application, Scenario& scenario, std::vector<st
     const Json& version = application["version"];
     if (!version.is_array() || version.size() != 4)
         throw std::runtime_error("scenario: application.version must hold four numbers");
-    for (std::size_t i = 0; i < 4; ++i) scenario.version[i] = version[i].get<std::uint32_t>();
+    for (std::size_t i = 0; i < 4; ++i)
+        scenario.version[i] = unsigned32(version[i], fmt::format("application.version[{}]", i));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "traffic/aircraft/ai_update.hpp"
 
 #include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_lists.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
@@ -150,7 +151,11 @@ void lf_updateAllLiveAc() {
         bool erase = false;
         for (LiveAircraft& aircraft : liveAcList)
             erase |= updateLiveAc(aircraft);
-        if (erase) std::erase_if(liveAcList, [](const LiveAircraft& aircraft) { return aircraft.eraseAtEndOfTick; });
+        if (erase)
+            std::erase_if(liveAcList, [](const LiveAircraft& aircraft) {
+                if (aircraft.eraseAtEndOfTick) gf_forgetMotionFailures(aircraft.identity.hexid);
+                return aircraft.eraseAtEndOfTick;
+            });
         gf_swapPositionBuffers();
     } catch (const UserErrorException&) {
         throw;
@@ -187,6 +192,10 @@ void gf_reserveAcContainers() {
     liveAcList.reserve(512);
     staticAcList.reserve(256);
     parkPositions.reserve(512);
+    parkCandidates.reserve(512);
+    keptStatics.reserve(256);
+    staticRemovals.reserve(256);
+    liveStayers.reserve(64);
     {
         const std::lock_guard lock(noticeMutex);
         noticeQueue.reserve(256);
@@ -216,6 +225,7 @@ void gf_clearLiveTraffic() {
     }
     landingFlag = false;
     liveAcList.clear();
+    gf_clearMotionFailures();
 }
 
 } // namespace kiv

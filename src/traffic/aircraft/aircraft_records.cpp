@@ -2,6 +2,7 @@
 
 #include "core/parameters/parameter_table.hpp"
 #include "platform/random.hpp"
+#include "traffic/motion/motion_driver.hpp"
 #include "traffic/simlink/sim_ids.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 
@@ -60,6 +61,7 @@ void LiveAircraft::setMotionState(MotionState next) {
 void copyIdentity(StaticAircraft& target, const StaticAircraft& source) { target.identity = source.identity; }
 
 void gf_eraseLiveAt(std::size_t index) {
+    gf_forgetMotionFailures(liveAcList[index].identity.hexid);
     if (index + 1 != liveAcList.size()) liveAcList[index] = std::move(liveAcList.back());
     liveAcList.pop_back();
 }

@@ -5,8 +5,10 @@
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/aircraft/airport_seam.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/motion/motion_driver.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -37,6 +39,8 @@ bool unqueue(std::deque<CreateRequest>& queue, List& list, std::string_view call
         found = true;
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].identity.hexid == request.hexid) {
+                if constexpr (std::is_same_v<typename List::value_type, LiveAircraft>)
+                    gf_forgetMotionFailures(request.hexid);
                 if (i + 1 != list.size()) list[i] = std::move(list.back());
                 list.pop_back();
                 break;

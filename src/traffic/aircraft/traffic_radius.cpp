@@ -1,8 +1,10 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 
 #include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_list.hpp"
 #include "core/geodesy.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "traffic/realtraffic/traffic_line.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/control_values.hpp"
 
@@ -21,6 +23,14 @@ constexpr std::int32_t cruiseRangeNm = 100;
 constexpr std::int32_t climbRangeNm = 40;
 constexpr double nearAirportNm = 7;
 constexpr double approachAirportNm = 37;
+
+// The position of the first airport of the park-airport list, the one the user is heading
+// for or standing at; none while the list is empty.
+std::optional<LatLon> lf_firstListedAirport() {
+    const std::lock_guard lock(parkAirportMutex);
+    if (parkAirports.empty()) return std::nullopt;
+    return parkAirports.front().position;
+}
 
 } // namespace
 
@@ -43,14 +53,16 @@ std::int32_t gf_autoRangeNm(bool onGround, double altitude_ft, std::optional<dou
 
 void gf_applyAutoRange() {
     const UserAircraftBlock user = gf_simUserAircraft();
-    const ParkAirportSnapshot airport = gf_parkAirportSnapshot();
     std::optional<double> distance;
-    if (!airport.icao.empty()) distance = gf_distanceNm({user.latitude, user.longitude}, airport.position);
+    if (const std::optional<LatLon> airport = lf_firstListedAirport())
+        distance = gf_distanceNm({user.latitude, user.longitude}, *airport);
     const std::int32_t radius = gf_autoRangeNm(userOnGround, user.altitude, distance);
     const std::int32_t before = LATERAL_RANGE.current;
     gf_setTrafficRadius(radius);
-    // The RealTraffic query box follows trafficRadiusNm when it is next computed.
-    if (LATERAL_RANGE.current != before) showIntValue(LATERAL_RANGE);
+    if (LATERAL_RANGE.current != before) {
+        showIntValue(LATERAL_RANGE);
+        gf_updateQueryBox();
+    }
     autoGroundRange = AUTO_RANGE.current && radius == groundRangeNm;
 }
 

@@ -35,6 +35,14 @@ double lf_wrapTwoPi(double angle) {
 
 } // namespace
 
+void gf_forgetMotionFailures(std::uint32_t hexid) {
+    if (!motionFailures.empty()) motionFailures.erase(hexid);
+}
+
+void gf_clearMotionFailures() { motionFailures.clear(); }
+
+std::size_t gf_motionFailureCount() { return motionFailures.size(); }
+
 // --- timing ---
 
 std::int32_t gf_segmentTicks(double distance_nm, double speed_kt) {

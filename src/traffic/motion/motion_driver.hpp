@@ -3,6 +3,7 @@
 // live aircraft is flown from one reported point to the next, one step every 10 ms tick.
 // All of it runs on the main-loop thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct LiveAircraft;
 // At the end of the track the track is extended, or the aircraft is removed. A step that
 // fails drops its front sample; an aircraft whose steps keep failing is removed.
 void nextPosMain(LiveAircraft& aircraft);
+// The count of failed motion steps of an aircraft that leaves the live list goes with it;
+// all counts go when the live traffic is emptied.
+void gf_forgetMotionFailures(std::uint32_t hexid);
+void gf_clearMotionFailures();
+// The aircraft with failed steps counted now.
+std::size_t gf_motionFailureCount();
 // One tick of movement toward the next sample: position, heading, attitude, altitude.
 void moveOneTick(LiveAircraft& aircraft);
 // The new samples show a take-off run.

@@ -9,6 +9,7 @@
 #include "aircraftdata/dbase.hpp"
 #include "aircraftdata/regcode_table.hpp"
 #include "airfields/parking/park_airport.hpp"
+#include "core/background_job.hpp"
 #include "core/exceptions.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -87,10 +90,36 @@ bool lf_categoryWanted(std::string_view type) {
     return false;
 }
 
-std::int64_t lf_parkedNow() {
-    const double dataTime = trafficReader.dataTime.load();
-    if (rtProfessional && timeShiftActive && dataTime != 0) return static_cast<std::int64_t>(dataTime);
-    return platform::utcSeconds();
+BackgroundJob<ParkedTrafficReply> parkedJob;
+
+// The handling of a reply on the caller's thread: the ages, the age limit, youngest first,
+// one per stand and per callsign.
+void lf_orderParkedTraffic(std::vector<ParkedTrafficRecord>& list) {
+    const std::int64_t now = gf_nowSeconds();
+    for (ParkedTrafficRecord& record : list) record.age = gf_parkedAge(now, record.reportTime);
+    if (!RT_PARKTRAFFIC_ONLY.current) lf_dropOldParkedTraffic(list);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.age < b.age; });
+    std::vector<ParkedTrafficRecord> unique;
+    bool dropped = false;
+    lf_uniqueParkedTraffic(list, unique, dropped);
+    if (dropped) list = std::move(unique);
+}
+
+bool lf_handleParkedReply(ParkedTrafficReply& reply) {
+    TrafficReader& reader = trafficReader;
+    int status = rtStatus::none;
+    if (!reader.parkedtraffic(reply, status)) {
+        if (status == rtStatus::parameterFault) throw SysErrorException(400, "RT API parameter fault");
+        if (status == rtStatus::noDataForLicense) throw SysErrorException(403, "No data for this license type");
+        if (status == rtStatus::reauthenticate)
+            lf_rtLog(fmt::format("RT Parked traffic: re-authentication to RT API is needed {}", productTag), true);
+        else
+            lf_rtLog(fmt::format("RT parkedtraffic error status: {}", status), true);
+        return false;
+    }
+    lf_orderParkedTraffic(reader.parkedTraffic);
+    return true;
 }
 
 } // namespace
@@ -102,81 +131,92 @@ void lf_dropOldParkedTraffic(std::vector<ParkedTrafficRecord>& list) {
 
 void lf_uniqueParkedTraffic(const std::vector<ParkedTrafficRecord>& list, std::vector<ParkedTrafficRecord>& output,
                             bool& dropped) {
+    // The stands and callsigns of the records kept so far (views into `list`).
+    std::unordered_set<std::string_view> stands, callsigns;
+    stands.reserve(list.size());
+    callsigns.reserve(list.size());
     for (const ParkedTrafficRecord& record : list) {
-        const bool taken = std::any_of(output.begin(), output.end(), [&record](const ParkedTrafficRecord& kept) {
-            return kept.stand == record.stand || (!record.callsign.empty() && kept.callsign == record.callsign);
-        });
-        if (taken)
+        const bool taken = stands.contains(record.stand) ||
+                           (!record.callsign.empty() && callsigns.contains(record.callsign));
+        if (taken) {
             dropped = true;
-        else
-            output.push_back(record);
+            continue;
+        }
+        stands.insert(record.stand);
+        callsigns.insert(record.callsign);
+        output.push_back(record);
     }
 }
 
 std::int32_t gf_parkedAge(std::int64_t now, std::int64_t reportTime) {
-    const std::int64_t difference = now - reportTime;
-    if (difference <= 0) return 0;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(difference / halfHour_s, oldestAge));
+    // Whole half-hour slots between the two (floor division, also before 1970); the slot
+    // numbers of times within the service's reach never overflow their difference.
+    const auto slotOf = [](std::int64_t t) { return t / halfHour_s - (t % halfHour_s < 0 ? 1 : 0); };
+    const std::int64_t slots = slotOf(now) - slotOf(reportTime);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(slots, 0, oldestAge));
 }
 
-bool gf_readParkedTraffic() {
+void gf_startParkedTraffic() {
+    gf_stopParkedTraffic();
     const ParkAirportSnapshot park = gf_parkAirportSnapshot();
     TrafficReader& reader = trafficReader;
     reader.parkedBox.top = park.position.lat + boxHalfHeight_deg;
     reader.parkedBox.bottom = park.position.lat - boxHalfHeight_deg;
     reader.parkedBox.left = gf_destinationPoint(park.position, -pi / 2, boxHalfWidth_ft).lon;
     reader.parkedBox.right = gf_destinationPoint(park.position, pi / 2, boxHalfWidth_ft).lon;
-    int status = rtStatus::none;
-    if (!reader.parkedtraffic(status)) {
-        if (status == rtStatus::parameterFault) throw SysErrorException(400, "RT API parameter fault");
-        if (status == rtStatus::noDataForLicense) throw SysErrorException(403, "No data for this license type");
-        if (status == rtStatus::reauthenticate)
-            lf_rtLog(fmt::format("RT Parked traffic: re-authentication to RT API is needed {}", productTag), true);
-        else
-            lf_rtLog(fmt::format("RT parkedtraffic error status: {}", status), true);
-        return false;
-    }
-    const std::int64_t now = lf_parkedNow();
-    for (ParkedTrafficRecord& record : reader.parkedTraffic)
-        record.age = gf_parkedAge(now, record.reportTime);
-    if (!RT_PARKTRAFFIC_ONLY.current) lf_dropOldParkedTraffic(reader.parkedTraffic);
-    std::stable_sort(reader.parkedTraffic.begin(), reader.parkedTraffic.end(),
-                     [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.age < b.age; });
-    std::vector<ParkedTrafficRecord> unique;
-    bool dropped = false;
-    lf_uniqueParkedTraffic(reader.parkedTraffic, unique, dropped);
-    if (dropped) reader.parkedTraffic = std::move(unique);
-    return true;
+    const ParkedTrafficQuery query{reader.guid, reader.parkedBox, reader.toffset.load()};
+    parkedJob.start([query](const std::atomic<bool>& stop) { return trafficReader.fetchParkedTraffic(query, stop); });
 }
 
-bool TrafficReader::parkedtraffic(int& status) {
-    if (guid.empty()) return false;
+std::optional<bool> gf_takeParkedTraffic() {
+    std::optional<ParkedTrafficReply> reply = parkedJob.takeResult();
+    if (!reply) return std::nullopt;
+    return lf_handleParkedReply(*reply);
+}
+
+void gf_stopParkedTraffic() { parkedJob.stop(); }
+
+ParkedTrafficReply TrafficReader::fetchParkedTraffic(const ParkedTrafficQuery& query, const std::atomic<bool>& stop) {
+    ParkedTrafficReply reply;
+    if (query.guid.empty()) return reply;
+    reply.session = true;
     try {
         RtForm form;
-        form.add("GUID", guid)
-            .addFixed("top", parkedBox.top, 2)
-            .addFixed("bottom", parkedBox.bottom, 2)
-            .addFixed("left", parkedBox.left, 2)
-            .addFixed("right", parkedBox.right, 2)
+        form.add("GUID", query.guid)
+            .addFixed("top", query.box.top, 2)
+            .addFixed("bottom", query.box.bottom, 2)
+            .addFixed("left", query.box.left, 2)
+            .addFixed("right", query.box.right, 2)
             .add("querytype", "parkedtraffic")
-            .add("toffset", std::int64_t{toffset.load()});
-        std::string error;
-        const RtTransfer transfer = perform(parkedCurl, parkedResponse, "traffic", form, error);
-        if (transfer == RtTransfer::noHandle) {
+            .add("toffset", query.toffset);
+        reply.transfer = perform(parkedCurl, reply.body, "traffic", form, reply.error, &stop);
+    } catch (const std::exception& e) {
+        reply.transfer = RtTransfer::failed;
+        reply.error = e.what();
+    }
+    return reply;
+}
+
+bool TrafficReader::parkedtraffic(ParkedTrafficReply& reply, int& status) {
+    if (!reply.session) return false;
+    try {
+        if (reply.transfer == RtTransfer::noHandle) {
             lf_rtLog("curl init error ?", true);
             return false;
         }
-        if (transfer == RtTransfer::failed) {
-            lf_rtLog(fmt::format("{} curl parkedtraffic code_pt: {}", gf_utcTimeText(platform::utcSeconds()), error),
+        if (reply.transfer == RtTransfer::failed) {
+            lf_rtLog(fmt::format("{} curl parkedtraffic code_pt: {}", gf_utcTimeText(platform::utcSeconds()),
+                                 reply.error),
                      true);
             return false;
         }
-        const nlohmann::json reply = nlohmann::json::parse(parkedResponse);
-        status = gf_rtReplyStatus(reply);
+        parkedResponse = std::move(reply.body);
+        const nlohmann::json parsed = nlohmann::json::parse(parkedResponse);
+        status = gf_rtReplyStatus(parsed);
         if (status != rtStatus::ok) return false;
         std::vector<ParkedTrafficRecord> list;
-        const auto data = reply.find("data");
-        if (data != reply.end() && !gf_isEmptyJson(*data)) {
+        const auto data = parsed.find("data");
+        if (data != parsed.end() && !gf_isEmptyJson(*data)) {
             if (!data->is_object()) throw std::runtime_error("the parked traffic data is no object");
             for (const auto& entry : data->items())
                 processParkedTrafficLine(entry.key(), entry.value(), list);
@@ -195,9 +235,9 @@ void TrafficReader::processParkedTrafficLine(const std::string& key, const nlohm
         ParkedTrafficRecord record;
         record.hexId = gf_hexId(key);
         if (record.hexId < 10001) return;
-        const nlohmann::json& time = gf_rowItem(row, 5);
-        record.reportTime = time.is_number_integer() ? time.get<std::int64_t>()
-                                                     : static_cast<std::int64_t>(std::trunc(time.get<double>()));
+        const std::optional<std::int64_t> time = gf_serviceSeconds(gf_rowItem(row, 5).get<double>());
+        if (!time) throw std::out_of_range("the report time is out of range");
+        record.reportTime = *time;
         const std::string_view registration = gf_rowText(row, 4);
         if (registration.size() <= 12 && registration != "null") record.registration = registration;
         const std::string_view type = gf_rowText(row, 3);

@@ -1,23 +1,34 @@
 #pragma once
 // The parked traffic reader: the aircraft the service reports parked around the park
-// airport, read on the caller's thread (the parking calculation) into
-// trafficReader.parkedTraffic.
+// airport, for the parking calculation. The transfer runs on a thread of its own, so that a
+// slow or stalled service never holds the main loop; the reply is read on the main loop
+// (its rows are checked against the stand tables) into trafficReader.parkedTraffic.
 
 #include "traffic/realtraffic/traffic_records.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kiv {
 
-// Asks for the parked traffic within 3 nm of the park airport. True when a reply was read:
-// parkedTraffic then holds it, youngest first, one per stand and per callsign, without
-// those older than MAX_FIT half-hours (unless RT_PARKTRAFFIC_ONLY). False when the request
-// failed (reported here): parkedTraffic keeps the previous list. Status 400 and 403 of the
-// service raise SysErrorException.
-bool gf_readParkedTraffic();
+// Asks for the parked traffic within 3 nm of the park airport; a request still running is
+// ended first. Main loop.
+void gf_startParkedTraffic();
 
-// Half-hours between the report time and now: 0 for a report from the future, at most 47.
+// Nothing while the request runs (or none was started). Once its reply is in: true when a
+// reply was read, and parkedTraffic then holds it, youngest first, one per stand and per
+// callsign, without those older than MAX_FIT half-hours (unless RT_PARKTRAFFIC_ONLY); false
+// when the request failed (reported here), and parkedTraffic keeps the previous list.
+// Status 400 and 403 of the service raise SysErrorException. Main loop.
+std::optional<bool> gf_takeParkedTraffic();
+
+// Ends a request in flight and drops its reply; returns once its thread has ended (exit,
+// restart, leaving the park airport).
+void gf_stopParkedTraffic();
+
+// Whole half-hour slots between the slot of the report time and the slot of now: 0 for a
+// report from the future, at most 47.
 std::int32_t gf_parkedAge(std::int64_t now, std::int64_t reportTime);
 
 // Removes the records older than MAX_FIT, keeping the order of the others.

@@ -6,6 +6,7 @@
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -41,6 +42,10 @@ std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, s
     try {
         const std::size_t bytes = size * nmemb;
         if (nmemb != 0 && bytes / nmemb != size) throw std::length_error("block size overflows");
+        if (bytes > maximumReply_bytes - std::min(target->size(), maximumReply_bytes)) {
+            std::string().swap(*target);
+            throw std::length_error(fmt::format("the reply exceeds {} bytes", maximumReply_bytes));
+        }
         target->append(data, bytes);
         return bytes;
     } catch (const std::exception& e) {
@@ -144,7 +149,7 @@ void RtApiClient::resetClient() {
 }
 
 RtTransfer RtApiClient::perform(CURL*& handle, std::string& body, std::string_view endpoint, const RtForm& form,
-                                std::string& error) {
+                                std::string& error, const std::atomic<bool>* stop) {
     body.clear();
     handle = curl_easy_init();
     if (handle == nullptr) return RtTransfer::noHandle;
@@ -156,6 +161,7 @@ RtTransfer RtApiClient::perform(CURL*& handle, std::string& body, std::string_vi
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_writeCallback);
     gf_applyTransferLimits(handle);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeLimit_ms.load()));
+    if (stop != nullptr) gf_stopTransferWhen(handle, *stop);
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
     handle = nullptr;

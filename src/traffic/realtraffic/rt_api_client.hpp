@@ -59,9 +59,15 @@ inline constexpr std::int64_t defaultRtRequestTimeLimit_ms = 30000;
 void gf_setRtRequestTimeLimit(std::int64_t limit_ms);
 std::int64_t gf_rtRequestTimeLimit();
 
+// The largest reply body kept, after decoding: many times a full traffic reply of a wide
+// query box (a few MB), far below what would exhaust the memory (a few MB of gzip can
+// decode to gigabytes).
+inline constexpr std::size_t maximumReply_bytes = 32 * 1024 * 1024;
+
 // libcurl's write callback of every request: appends the bytes to the target text. 0 (which
 // makes libcurl fail the transfer with a write error) when there is no target or the bytes
-// cannot be stored, so a cut reply is never taken for a whole one.
+// cannot be stored, so a cut reply is never taken for a whole one. A reply that would grow
+// beyond maximumReply_bytes is logged and dropped, and its memory given back.
 std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target);
 
 // A form text of percent-encoded values: add("GUID", guid) gives "GUID=..." joined by '&'.
@@ -128,13 +134,29 @@ public:
 protected:
     // One request on `handle` into `body`: a new handle, the options, the transfer, the
     // clean-up. `error` receives libcurl's text of a failed transfer.
+    // With `stop`, the transfer ends soon after the flag is set (a request on a thread of its own).
     RtTransfer perform(CURL*& handle, std::string& body, std::string_view endpoint, const RtForm& form,
-                       std::string& error);
+                       std::string& error, const std::atomic<bool>* stop = nullptr);
     RtTransfer perform(std::string_view endpoint, const RtForm& form, std::string& error) {
         return perform(curl, response, endpoint, form, error);
     }
     // Sleeps `ms`, ending early when the stop flag is set; true when it was set.
     bool pause(std::int32_t ms) const;
+};
+
+// What the parked-traffic transfer asks, copied on the main loop before it starts.
+struct ParkedTrafficQuery {
+    std::string guid;
+    QueryBox box;
+    std::int64_t toffset = 0;
+};
+
+// What the parked-traffic transfer brought.
+struct ParkedTrafficReply {
+    bool session = false;            // a session existed and the request was made
+    RtTransfer transfer = RtTransfer::noHandle;
+    std::string body;
+    std::string error;               // libcurl's text of a failed transfer
 };
 
 // Everything the rows of one reply are read against, taken once per reply.
@@ -151,8 +173,11 @@ public:
     bool buffer(int& status);
     // Deauthenticates the session at exit.
     void deauthenticate();
-    // The parked-traffic request for parkedBox; true when a reply was read.
-    bool parkedtraffic(int& status);
+    // The parked-traffic transfer for parkedBox, on the request's own thread (see
+    // parked_traffic.hpp): touches only parkedCurl and the copies it is given.
+    ParkedTrafficReply fetchParkedTraffic(const ParkedTrafficQuery& query, const std::atomic<bool>& stop);
+    // Reads the reply of the parked-traffic transfer into parkedTraffic; true when a reply was read.
+    bool parkedtraffic(ParkedTrafficReply& reply, int& status);
 
     // Reads every row of one "data" object into `batch` (rows that fail a test are left out).
     void processRows(const nlohmann::json& data);

@@ -1,6 +1,7 @@
 #include "traffic/realtraffic/rt_rows.hpp"
 
 #include <charconv>
+#include <cmath>
 
 namespace kiv {
 
@@ -28,9 +29,14 @@ double gf_rowFloat(const nlohmann::json& row, std::size_t n) {
     return item.is_number_float() ? item.get<double>() : 0;
 }
 
+std::optional<std::int64_t> gf_serviceSeconds(double time) {
+    if (!(std::fabs(time) < latestServiceTime_s)) return std::nullopt;
+    return static_cast<std::int64_t>(time);
+}
+
 double gf_rowTime(const nlohmann::json& row, std::size_t n) {
     const double time = gf_rowNumber(row, n, 0);
-    return time > 0 ? time : 0;
+    return time > 0 && time < latestServiceTime_s ? time : 0;
 }
 
 std::uint32_t gf_hexId(std::string_view text) {

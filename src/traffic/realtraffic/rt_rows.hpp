@@ -7,6 +7,7 @@
 // library's type error.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,14 @@ std::string_view gf_rowText(const nlohmann::json& row, std::size_t n);
 double gf_rowNumber(const nlohmann::json& row, std::size_t n, double otherwise);
 // Item n when it is a floating number, else 0.
 double gf_rowFloat(const nlohmann::json& row, std::size_t n);
-// A report time: a number above 0, else 0 (missing, null, text or not positive).
+// The end of the year 9999: no time of the service lies beyond it, and whole seconds within
+// this reach either side of 1970 fit every calculation made with them.
+inline constexpr double latestServiceTime_s = 253402300800.0;
+// A time of the service in whole seconds (truncated toward 0); nothing when the time is not
+// finite or beyond latestServiceTime_s either side of 1970.
+std::optional<std::int64_t> gf_serviceSeconds(double time);
+// A report time: a number above 0 and within reach, else 0 (missing, null, text, not
+// positive, or beyond the year 9999).
 double gf_rowTime(const nlohmann::json& row, std::size_t n);
 // A hexadecimal id; 0 when the text is empty or no 32-bit hexadecimal number.
 std::uint32_t gf_hexId(std::string_view text);

@@ -10,7 +10,9 @@
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
 #include "platform/clock.hpp"
+#include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_rows.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
@@ -56,7 +58,9 @@ void lf_takeSession(WeatherReader& client, const nlohmann::json& reply, bool& re
     client.guid = reply.contains("GUID") && reply["GUID"].is_string() ? reply["GUID"].get<std::string>()
                                                                       : std::string("empty GUID?");
     result = true;
-    lf_showAccount(accountType, lf_integerOr(reply, "expiry", 0));
+    // An expiry beyond the calendar's reach is taken as absent, like a missing one.
+    const auto expiry = static_cast<double>(lf_integerOr(reply, "expiry", 0));
+    lf_showAccount(accountType, gf_serviceSeconds(expiry).value_or(0));
 }
 
 bool lf_failsAuthentication(int status) {
@@ -86,7 +90,9 @@ bool WeatherReader::authenticate(int& status) {
     } catch (const std::exception& e) {
         lf_rtLog(fmt::format("{}: {}", "authenticate", e.what()), true);
     }
-    pause(wrrl);
+    // The pause runs on the start-up worker, which the exit waits for: an exit request ends it.
+    platform::sleepUnlessStopped(std::chrono::milliseconds(wrrl.load()),
+                                 [this] { return stopRequested.load() || gf_exitRequested(); });
     return result;
 }
 
@@ -113,6 +119,7 @@ RtSessionEnd gf_endRtSession() {
     // Without a session a reader runs only on its way out; it is stopped all the same.
     for (RtApiClient* client : {static_cast<RtApiClient*>(&weatherReader), static_cast<RtApiClient*>(&trafficReader)})
         if (session || client->loopRunning) client->stopRequested = true;
+    gf_stopParkedTraffic();
     platform::clock().sleepFor(session ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(500));
     // A reader inside a request ends at the latest when the request's time limit passes.
     const auto readersEnded = [] { return !weatherReader.loopRunning && !trafficReader.loopRunning; };

@@ -92,12 +92,15 @@ bool gf_writeFlightPlan(std::string_view path, const AircraftIdentity& identity)
 std::string gf_setAiFlightPlan(std::uint32_t objectId, const AircraftIdentity& identity) {
     if (!gf_wantsFlightPlan(identity)) return {};
     const std::string path = platform::joinPath(gf_flightPlanFolder(), gf_flightPlanFileName(objectId));
-    if (!gf_writeFlightPlan(path, identity)) return {};
-    const std::lock_guard lock(simConnectMutex);
-    if (platform::FAILED(platform::SimConnect_AISetAircraftFlightPlan(simConnectHandle, objectId, path.c_str(),
-                                                                      simid::reqFlightPlan)))
-        gf_log(fmt::format("{} creating a flight plan failed", identity.identityText()));
-    return path;
+    bool sent = false;
+    if (gf_writeFlightPlan(path, identity)) {
+        const std::lock_guard lock(simConnectMutex);
+        sent = !platform::FAILED(platform::SimConnect_AISetAircraftFlightPlan(simConnectHandle, objectId, path.c_str(),
+                                                                              simid::reqFlightPlan));
+    }
+    if (sent) return path;
+    gf_logMarked(fmt::format("{} creating a flight plan failed", identity.routeText()));
+    return {};
 }
 
 } // namespace kiv

@@ -34,8 +34,9 @@ bool gf_wantsFlightPlan(const AircraftIdentity& identity);
 bool gf_writeFlightPlan(std::string_view path, const AircraftIdentity& identity);
 
 // Writes the plan of a flight that wants one for its AI object and hands it to the
-// simulator (request 110); the plan's path, or "" when no plan was written. A failed
-// hand-over is logged "{} creating a flight plan failed" with the flight's identity text.
+// simulator (request 110); the plan's path, or "" when the flight has no plan or its plan
+// was not handed over. A file that cannot be written or a refused hand-over is logged as
+// the marked line "{} creating a flight plan failed" with the flight's route text.
 std::string gf_setAiFlightPlan(std::uint32_t objectId, const AircraftIdentity& identity);
 
 } // namespace kiv

@@ -141,10 +141,15 @@ void gf_requestAircraftAround(std::int32_t radius_m) {
 }
 
 void gf_requestStaticCg(std::uint32_t objectId) {
-    const std::lock_guard lock(simConnectMutex);
-    if (FAILED(SimConnect_RequestDataOnSimObject(simConnectHandle, simid::reqStaticCg, simid::defStaticCg, objectId,
-                                                 SIMCONNECT_PERIOD_ONCE, 0, 0, 0, 0)))
+    {
+        const std::lock_guard lock(simConnectMutex);
+        if (!FAILED(SimConnect_RequestDataOnSimObject(simConnectHandle, simid::reqStaticCg, simid::defStaticCg,
+                                                      objectId, SIMCONNECT_PERIOD_ONCE, 0, 0, 0, 0)))
+            return;
         gf_countSimConnectError();
+    }
+    // Written outside the lock that the SimConnect thread takes.
+    gf_logMarked("SimConnect request StaticCG fails");
 }
 
 void gf_queueAcCreation(const CreateRequest& request) {

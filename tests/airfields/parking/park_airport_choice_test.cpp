@@ -3,17 +3,29 @@
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/park_airport_list.hpp"
 #include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace kiv {
 namespace {
 
 class ParkAirportChoiceTest : public test::ParkAirportTest {
 protected:
+    // The main loop's passes until the calculation's parked-traffic request is answered.
+    static void finishParkedTrafficRequest() {
+        while (gf_parkedTrafficRequestWaiting()) {
+            gf_finishParkedTrafficRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     ParkAirportChoiceTest() {
         box_.writeFile(airportsTableFile, test::airportTableXml({{"EDDF", "FRA", 50.0333, 8.5706, 364},
                                                                  {"EDFE", "", 49.9614, 8.6436, 386}}));
@@ -46,6 +58,7 @@ protected:
 TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList) {
     userAt({50.0333 + 0.0018 + 0.0002, 8.5706}, true); // 22 m from stand A3
     gf_checkForParkAirportUpdates(true);
+    finishParkedTrafficRequest();
     EXPECT_EQ(currentParkAirport.code, "EDDF");
     EXPECT_TRUE(parkingActive);
     EXPECT_EQ(parkPositions.size(), 3u);
@@ -104,6 +117,7 @@ TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {
     DESTINATION.setCurrent("EDFE"); // the list keeps its order
     userAt({50.0333 + 0.0100, 8.5706}, true); // on the airport, away from every stand
     gf_checkForParkAirportUpdates(true);
+    finishParkedTrafficRequest();
     EXPECT_EQ(box_.readFile(myParkAirportsFile), "EDDF,B3\r\nEDFE\r\n");
     std::string message;
     EXPECT_TRUE(gf_checkParkAirportsFile(true, message));

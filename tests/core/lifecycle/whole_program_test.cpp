@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -107,6 +108,38 @@ protected:
             EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     }
 
+    // The positions the trace gives each AI object (once per simulated second), in order.
+    std::map<std::string, std::vector<std::string>> tracePositions() const {
+        std::ifstream in(tracePath());
+        std::map<std::string, std::vector<std::string>> positions;
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            const std::vector<std::string> fields = csvFields(line);
+            if (fields.size() >= 7 && fields[1] == "position") positions[fields[2]].push_back(fields[5] + " " + fields[6]);
+        }
+        return positions;
+    }
+
+    static std::vector<std::string> csvFields(const std::string& line) {
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        return fields;
+    }
+
     test::Sandbox box_;
     test::ProgramLockFile lock_{box_.machine()};
     test::ServedDownloads downloads_{box_.root()};
@@ -173,6 +206,41 @@ TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
     std::ifstream trace(tracePath());
     EXPECT_EQ(count("removed"), count("created")) << std::string(std::istreambuf_iterator<char>(trace), {});
     expectNoTemporaryFiles();
+}
+
+// The parked-traffic request of the static parking stalls for 25 seconds: meanwhile the
+// live aircraft are created and move on every simulated second, and the parking is
+// completed once the reply has come.
+TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) {
+    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
+    json rt = json::parse(in);
+    rt["auth"]["license"] = test::rtTestKey;
+    rt["faults"] = json::array({{{"request", "parked"}, {"number", 1}, {"count", 1}, {"stall_s", 25}}});
+    downloads_.serve("P3D/archive/stock/EDDF.xml",
+                     test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}},
+                                          "<parkpos id=\"A1\" latitude=\"50.0450\" longitude=\"8.5800\" radius=\"20\"/>"
+                                          "<parkpos id=\"A2\" latitude=\"50.0453\" longitude=\"8.5805\" radius=\"20\"/>"));
+    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    const auto parkingCompleted = [] {
+        const std::string log = test::logText();
+        return log.find("from PT") != std::string::npos || log.find("no parking positions found") != std::string::npos;
+    };
+    const auto longestTrack = [this] {
+        std::size_t longest = 0;
+        for (const auto& [object, positions] : tracePositions()) longest = std::max(longest, positions.size());
+        return longest;
+    };
+    ASSERT_TRUE(test::waitUntil([this] { return !rt_->formsOf("parked").empty(); }, 40s)) << test::logText();
+    ASSERT_TRUE(test::waitUntil([&] { return longestTrack() >= 10; }, 40s)) << test::logText();
+    EXPECT_FALSE(parkingCompleted()) << "the reply of the parked request is not in yet\n" << test::logText();
+    // Every simulated second each aircraft stands somewhere else (from its fourth second on,
+    // once its first samples are in): it was moved meanwhile.
+    for (const auto& [object, positions] : tracePositions())
+        for (std::size_t i = 4; i < positions.size(); ++i)
+            EXPECT_NE(positions[i], positions[i - 1]) << object << " stood still at second " << i;
+    EXPECT_TRUE(test::waitUntil(parkingCompleted, 40s)) << test::logText();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "platform/simconnect/sim_scenario.hpp"
 
+#include "support/sandbox.hpp"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace kiv::platform::sim {
@@ -42,6 +47,15 @@ TEST(SimScenario, OnlyTheUserPositionIsRequired) {
     EXPECT_EQ(s.staticCgDefault_ft, 9);
 }
 
+TEST(SimScenario, TheLargestNumbersAreTaken) {
+    const Scenario s = gf_parseScenario(
+        R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [4294967295, 0, 1, 2.0]},
+            "events": [{"t": 0, "kind": "exception", "number": 4294967295}]})");
+    EXPECT_EQ(s.version[0], 4294967295u);
+    EXPECT_EQ(s.version[3], 2u);
+    EXPECT_EQ(s.events.at(0).number, 4294967295u);
+}
+
 TEST(SimScenario, ErrorsNameWhatIsWrong) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"user": {"lat": 1, "lon": 2}, "colour": 1, "wind": 2})", "unknown keys: colour, wind"},
@@ -57,6 +71,16 @@ TEST(SimScenario, ErrorsNameWhatIsWrong) {
         {R"({"user": {"lat": 1, "lon": 2}, "events": [{"t": 1, "kind": "crash"}]})", "unknown event kind \"crash\""},
         {R"({"user": {"lat": "north", "lon": 2}})", "\"lat\" must be a number"},
         {"{not json", "not a JSON text"},
+        {R"({"user": {"lat": 1, "lon": 1}, "events": [{"t": 0, "kind": "exception", "number": -1}]})",
+         "events[0].number must be a whole number from 0 to 4294967295"},
+        {R"({"user": {"lat": 1, "lon": 1}, "events": [{"t": 0, "kind": "exception", "number": 2.5}]})",
+         "events[0].number must be a whole number"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [1e20, 1, 1, 1]}})",
+         "application.version[0] must be a whole number from 0 to 4294967295"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [5, 4294967296, 1, 1]}})",
+         "application.version[1] must be a whole number"},
+        {R"({"user": {"lat": 1, "lon": 1}, "application": {"version": [5, 4, -9, 1]}})",
+         "application.version[2] must be a whole number"},
     };
     for (const auto& [json, message] : cases) {
         SCOPED_TRACE(json);
@@ -65,6 +89,26 @@ TEST(SimScenario, ErrorsNameWhatIsWrong) {
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The scenarios of ../shared/findings that once cast an event number of -1 and a version of
+// 1e20 into unsigned integers.
+TEST(SimScenario, TheFoundScenariosAreRefusedWithAClearError) {
+    const std::filesystem::path findings = test::realDataFolder().parent_path() / "findings";
+    if (!std::filesystem::exists(findings)) GTEST_SKIP() << "the findings folder is not there";
+    for (const char* name : {"sim-scenario-event-number-minus-1.json", "sim-scenario-version-1e20.json"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(findings / name);
+        std::ostringstream text;
+        text << in.rdbuf();
+        try {
+            gf_parseScenario(text.str());
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("must be a whole number from 0 to 4294967295"), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "traffic/aircraft/ai_update.hpp"
 
+#include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_lists.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "support/live_traffic.hpp"
@@ -87,6 +89,19 @@ TEST_F(AiUpdatePacing, SpawnedAircraftBecomeRequestsOnePerPass) {
     EXPECT_EQ(liveCreationQueue[1].callsign, "DLH3");
     EXPECT_EQ(liveCreationQueue[2].callsign, "DLH2");
     EXPECT_TRUE(spawnList.empty());
+}
+
+// The lists of the traffic and the parking have room for a busy airport from the start, so
+// that the first passes do not reallocate them.
+TEST(AiContainers, RoomIsReservedForABusyAirport) {
+    gf_reserveAcContainers();
+    const std::pair<std::size_t, std::size_t> capacities[] = {
+        {liveAcList.capacity(), 512},    {staticAcList.capacity(), 256},   {parkPositions.capacity(), 512},
+        {parkCandidates.capacity(), 512}, {keptStatics.capacity(), 256},  {staticRemovals.capacity(), 256},
+        {liveStayers.capacity(), 64},
+    };
+    for (std::size_t i = 0; i < std::size(capacities); ++i)
+        EXPECT_GE(capacities[i].first, capacities[i].second) << "list " << i;
 }
 
 } // namespace

@@ -1,14 +1,13 @@
-#include "traffic/aircraft/sample_checks.hpp"
-
 #include "airfields/parking/park_position.hpp"
+#include "core/geodesy.hpp"
 #include "core/log.hpp"
 #include "support/sandbox.hpp"
 #include "traffic/aircraft/ai_update.hpp"
+#include "traffic/aircraft/sample_checks.hpp"
 #include "traffic/aircraft/traffic_intake.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace kiv {
 namespace {
@@ -61,6 +60,53 @@ TEST(SampleChecks, StopsAndNearStops) {
         if (c.category != AircraftCategory::rotorcraft) {
             EXPECT_EQ(next.groundSpeed, c.stopped ? 0 : 10) << c.what;
         }
+    }
+}
+
+// A report `bearing_deg` from `from`, 500 m away.
+PositionSample toward(const PositionSample& from, double bearing_deg, std::int32_t due,
+                      bool airborne = true) {
+    const LatLon p =
+        gf_destinationPoint({from.latitude, from.longitude}, bearing_deg * degreesToRadians, 500 * 3.28084);
+    return at(p.lat, p.lon, 200, due, airborne);
+}
+
+// How far a new report may turn away from the heading: an airborne aircraft resumes after a
+// stop only below 100 degrees; on approach a report at 90 degrees or more is refused, and
+// with two samples queued the last is dropped for it.
+TEST(SampleChecks, TurnLimitsOfNewReports) {
+    struct Case {
+        const char* what;
+        double bearing_deg;
+        bool twoQueued;
+        bool accepted;
+        std::size_t queuedAfter;
+    };
+    const Case approach[] = {
+        {"approach, 89.5", 89.5, false, true, 1},    {"approach, 90.5", 90.5, false, false, 1},
+        {"two queued, 89.5", 89.5, true, true, 2},   {"two queued, 90.5", 90.5, true, true, 1},
+        {"two queued, -90.5", -90.5, true, true, 1},
+    };
+    for (const Case& c : approach) {
+        SCOPED_TRACE(c.what);
+        LiveAircraft ac = aircraft(at(50, 8, 200, 100, true));
+        ac.heading = 0;
+        ac.approach = true;
+        if (c.twoQueued) ac.samples.push_back(toward(ac.samples.front(), 0, 200));
+        PositionSample next = toward(ac.samples.back(), c.bearing_deg, 300);
+        EXPECT_EQ(checkNewSample(ac, next), c.accepted);
+        EXPECT_EQ(ac.samples.size(), c.queuedAfter);
+    }
+    const std::pair<double, bool> resumes[] = {{99.5, true}, {100.5, false}, {-100.5, false}};
+    for (const auto& [bearing, accepted] : resumes) {
+        SCOPED_TRACE(bearing);
+        LiveAircraft ac = aircraft(at(50, 8, 200, 100, true));
+        ac.heading = 0;
+        ac.onGround = false;
+        PositionSample next = toward(ac.samples.back(), bearing, 300);
+        EXPECT_EQ(resumeAfterStop(ac, next), accepted);
+        ac.onGround = true;
+        EXPECT_TRUE(resumeAfterStop(ac, next)) << "on the ground any turn";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "traffic/aircraft/traffic_intake.hpp"
 
+#include "airfields/parking/park_airport_choice.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -55,6 +56,31 @@ TEST_F(TrafficIntakeTest, ALiveReplyIsTakenTwoRecordsAPass) {
     ASSERT_EQ(liveAcList.size(), 3u);
     EXPECT_EQ(liveAcList[2].samples.front().dueTick, 1000 + 3000 - 100);
     EXPECT_EQ(liveAcList[2].identity.turnRate, 0.0012217304763960306); // a large aircraft's 7 degrees a second
+}
+
+// A new flight reported within 120 ft of the park airport's elevation below 10000 ft is not
+// taken: a report of an aircraft on the ground with a barometric altitude.
+TEST_F(TrafficIntakeTest, ANewFlightAtTheParkAirportsElevationIsLeftOut) {
+    struct Case {
+        double altitude_ft;
+        bool parkAirport;
+        bool taken;
+    };
+    const Case cases[] = {{364 + 120, true, false}, {364 + 121, true, true}, {364 - 120, true, false},
+                          {364 - 121, true, true},  {364, false, true}};
+    std::uint32_t hex = 0x400001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.altitude_ft);
+        currentParkAirport = {};
+        if (c.parkAirport) {
+            currentParkAirport.code = "EDDF";
+            currentParkAirport.alt = 364;
+        }
+        gf_clearLiveTraffic();
+        take(test::trafficRecord(hex++, "DLH1", "A320", {50, 8, c.altitude_ft, 250, 90}, t0));
+        EXPECT_EQ(liveAcList.size(), c.taken ? 1u : 0u);
+    }
+    currentParkAirport = {};
 }
 
 // Whether a second report of a flight becomes a sample: too soon, a speed jump, or a

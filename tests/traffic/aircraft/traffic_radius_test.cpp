@@ -1,12 +1,16 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 
 #include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_list.hpp"
+#include "core/main_loop_state.hpp"
 #include "core/geodesy.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/window.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/traffic_line.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,17 @@ namespace kiv {
 namespace {
 
 constexpr LatLon airport{50.0, 8.0};
+// The current park airport, 60 nm south of the first airport of the list.
+constexpr LatLon elsewhere{49.0, 8.0};
+
+// The park-airport list: `first` heads it; none leaves it empty.
+void listFirst(std::optional<LatLon> first) {
+    const std::lock_guard lock(parkAirportMutex);
+    parkAirports.clear();
+    if (first) parkAirports.push_back({"EDDF", "", *first, 0});
+    parkAirports.push_back({"EDFE", "", elsewhere, 0});
+    if (!first) parkAirports.clear();
+}
 
 // The user aircraft `distance_nm` due north of the park airport.
 UserAircraftBlock userAt(double distance_nm, double altitude_ft) {
@@ -34,9 +49,10 @@ protected:
         AUTO_RANGE.current = true;
         AUTO_RANGE_ABOVE_HEIGHT.current = 25000;
         AIRPORT_HEIGHT.current = 18000;
-        gf_setParkAirport("EDDF", airport, 364);
+        gf_setParkAirport("EDFE", elsewhere, 364);
     }
     ~AutoRange() override {
+        listFirst(std::nullopt);
         gf_setParkAirport("", {}, 0);
         gf_resetUserAircraft();
         userOnGround = false;
@@ -52,12 +68,14 @@ protected:
     platform::HWND window_{};
 };
 
-TEST_F(AutoRange, TheRadiusFollowsTheUsersHeightAndDistanceToTheParkAirport) {
+// The distance counts to the first airport of the park-airport list, not to the current
+// park airport.
+TEST_F(AutoRange, TheRadiusFollowsTheUsersHeightAndDistanceToTheFirstListedAirport) {
     struct Case {
         const char* what;
         bool onGround;
         double altitude_ft;
-        std::optional<double> distance_nm; // none: no park airport
+        std::optional<double> distance_nm; // none: an empty park-airport list
         std::int32_t radius_nm;
     };
     const Case cases[] = {
@@ -72,15 +90,11 @@ TEST_F(AutoRange, TheRadiusFollowsTheUsersHeightAndDistanceToTheParkAirport) {
         {"36.9 nm from the airport", false, 3000, 36.9, 40},
         {"37 nm from the airport", false, 3000, 37.0, 40},
         {"far from the airport", false, 3000, 300, 40},
-        {"no park airport", false, 3000, std::nullopt, 40},
+        {"an empty park-airport list", false, 3000, std::nullopt, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.distance_nm) {
-            gf_setParkAirport("EDDF", airport, 364);
-        } else {
-            gf_setParkAirport("", {}, 0);
-        }
+        listFirst(c.distance_nm ? std::optional<LatLon>(airport) : std::nullopt);
         gf_storeSimUserAircraft(userAt(c.distance_nm.value_or(5), c.altitude_ft));
         userOnGround = c.onGround;
         gf_applyAutoRange();
@@ -108,6 +122,21 @@ TEST_F(AutoRange, AnUnchangedRadiusLeavesTheBoxAlone) {
     platform::SetWindowText(LATERAL_RANGE.window.load(), "typed");
     gf_applyAutoRange();
     EXPECT_EQ(boxText(), "typed");
+}
+
+// A new radius moves the RealTraffic query box at once, not at its next 15-second renewal.
+TEST_F(AutoRange, ANewRadiusResizesTheQueryBoxAtOnce) {
+    listFirst(airport);
+    const UserAircraftBlock user = userAt(20, 3000);
+    gf_storeSimUserAircraft(user);
+    gf_setUserAircraftPosition({{user.latitude, user.longitude}, user.altitude});
+    gf_setTrafficRadius(40);
+    gf_updateQueryBox();
+    gf_applyAutoRange();
+    ASSERT_EQ(trafficRadiusNm.load(), 23);
+    const std::lock_guard lock(trafficReader.boxMutex);
+    EXPECT_EQ(trafficReader.lastBoxRange, 23);
+    EXPECT_NEAR(trafficReader.liveBox.top - user.latitude, 23 * 1.852 / 111.2, 1e-9);
 }
 
 } // namespace

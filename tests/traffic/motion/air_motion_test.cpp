@@ -120,6 +120,25 @@ TEST_F(AirMotionTest, TheApproachConfigurationStartsAtTheCategorysHeight) {
     }
 }
 
+// In cruise a descent of 250 fpm or more takes the throttle back from climb power; a faster
+// climb than 400 fpm gives it again.
+TEST_F(AirMotionTest, TheCruiseThrottleFollowsTheVerticalRate) {
+    struct Case {
+        double rate_fpm;
+        std::int32_t throttleBefore;
+        std::int32_t throttleAfter;
+    };
+    const Case cases[] = {{-250, 3, 2}, {-249, 3, 3}, {401, 4, 3}, {400, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate_fpm);
+        LiveAircraft ac = flying(AircraftCategory::large, 5000, 5000, c.rate_fpm, 5000);
+        ac.samples[0].verticalRate = c.rate_fpm;
+        ac.throttleIndex = c.throttleBefore;
+        nextPosMain(ac);
+        EXPECT_EQ(ac.throttleIndex, c.throttleAfter);
+    }
+}
+
 TEST_F(AirMotionTest, ADescentNearTheParkAirportConfiguresTheApproach) {
     test::FakeParkAirport airport(offsetPos(home_, 90, 8 * 1852), 0);
     LiveAircraft ac = flying(AircraftCategory::large, 1800, 1500, -800, 1800);

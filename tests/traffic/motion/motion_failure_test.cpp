@@ -1,8 +1,11 @@
 #include "traffic/motion/motion_driver.hpp"
 
+#include "traffic/aircraft/ai_update.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/motion/motion_test.hpp"
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,33 @@ TEST_F(MotionFailureTest, AGoodStepAfterAFailureStartsTheCountAgain) {
         nextPosMain(ac); // works
     }
     EXPECT_EQ(ac.lifeState, LifeState::inSim);
+}
+
+// The count of failed steps was kept by hex id for ever, for every aircraft that once failed.
+TEST_F(MotionFailureTest, TheFailureCountGoesWithTheAircraft) {
+    const std::function<void()> removals[] = {
+        [] { gf_eraseLiveAt(0); },
+        [] {
+            liveAcList[0].eraseAtEndOfTick = true;
+            lf_updateAllLiveAc();
+        },
+        [] { gf_clearLiveTraffic(); },
+    };
+    for (std::size_t way = 0; way < std::size(removals); ++way) {
+        SCOPED_TRACE(way);
+        liveAcList.clear();
+        liveAcList.push_back(placedAircraft(test::motionIdentity(AircraftCategory::large),
+                                            {airSample(home_, 5000, 200, 0, start),
+                                             airSample(offsetPos(home_, 90, 1000), 5000, 200, 0, start + 600),
+                                             airSample(offsetPos(home_, 90, 2000), 5000, 200, 0, start + 1200)},
+                                            false, MotionState::airborne));
+        liveAcList[0].identity.category = static_cast<AircraftCategory>(9);
+        nextPosMain(liveAcList[0]);
+        ASSERT_EQ(gf_motionFailureCount(), 1u);
+        removals[way]();
+        EXPECT_TRUE(liveAcList.empty());
+        EXPECT_EQ(gf_motionFailureCount(), 0u);
+    }
 }
 
 // A curve that cannot be followed was once reported on every tick (a hundred lines a second).

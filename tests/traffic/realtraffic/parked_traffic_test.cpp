@@ -4,7 +4,10 @@
 #include "core/parameters/parameter_table.hpp"
 #include "rt_fixture.hpp"
 #include "support/dbase_writer.hpp"
+#include "platform/clock.hpp"
 #include "traffic/realtraffic/parked_traffic.hpp"
+
+#include <limits>
 
 namespace kiv {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 using nlohmann::json;
 
 constexpr LatLon egll{51.4700, -0.4543};
+// 25 minutes into a half-hour slot: the stand-in reports from here, and "now" is here.
+constexpr std::int64_t scenarioStart_s = 1'725'116'400 + 1500;
 
 json parked(const std::string& hex, const std::string& stand, const std::string& type, const std::string& registration,
             const std::string& callsign, double ageSeconds, double latOffset = 0) {
@@ -22,6 +27,7 @@ json parked(const std::string& hex, const std::string& stand, const std::string&
 // Parked aircraft at EGLL, and failures of the later parked requests in turn.
 json egllScenario() {
     json scenario = test::rtScenario();
+    scenario["start_epoch"] = scenarioStart_s;
     scenario["parked"] = json::array({
         parked("400001", "EGLL_1", "A320", "G-EUYA", "BAW1", 600),
         parked("400002", "EGLL_1", "A320", "G-EZTA", "EZY2", 4000),        // same stand, older
@@ -52,6 +58,7 @@ json egllScenario() {
 class ParkedTrafficTest : public test::RtFixture {
 protected:
     ParkedTrafficTest() {
+        platform::setClock(&clock_);
         box_.writeFile("dbase.xml", test::dbaseXml(test::demoDbase()));
         DbaseTables tables;
         gf_readDbaseFile("dbase.xml", tables);
@@ -63,6 +70,7 @@ protected:
         const std::lock_guard lock(parkAirportMutex);
         reservedStand = "EGLL_7";
     }
+    ~ParkedTrafficTest() override { platform::setClock(nullptr); }
 
     static std::vector<std::string> result() {
         std::vector<std::string> lines;
@@ -71,12 +79,14 @@ protected:
                             std::to_string(r.age));
         return lines;
     }
+
+    platform::ManualClock clock_{std::chrono::system_clock::time_point(std::chrono::seconds(scenarioStart_s))};
 };
 
 TEST_F(ParkedTrafficTest, TheParkedAircraftYoungestFirstOnePerStandAndCallsign) {
     openSession(egllScenario());
     HELICOPTERS.current = false;
-    ASSERT_TRUE(gf_readParkedTraffic());
+    ASSERT_TRUE(test::readParkedTraffic());
     const std::vector<std::string> expected = {
         "EGLL_1 BAW A320 G-EUYA BAW1 0",   "EGLL_2  A388  BAW9 0", "EGLL_9 RYR B738 EI-DWB RYR1 0",
         "EGLL_4 BAW A388 G-XLEA G-XLEA 1", "EGLL_6 DLH A320 D-AIZB DLH6 6", "EGLL_5 DLH A320 D-AIZA DLH5 47"};
@@ -93,17 +103,17 @@ TEST_F(ParkedTrafficTest, TheParkedAircraftYoungestFirstOnePerStandAndCallsign) 
 
     // The age limit, and none with RT_PARKTRAFFIC_ONLY.
     MAX_FIT.current = 5;
-    ASSERT_TRUE(gf_readParkedTraffic());
+    ASSERT_TRUE(test::readParkedTraffic());
     EXPECT_EQ(result().size(), 4u);
     RT_PARKTRAFFIC_ONLY.current = true;
-    ASSERT_TRUE(gf_readParkedTraffic());
+    ASSERT_TRUE(test::readParkedTraffic());
     EXPECT_EQ(result(), expected);
 }
 
 TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
     openSession(egllScenario());
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(gf_readParkedTraffic());
+        ASSERT_TRUE(test::readParkedTraffic());
     const std::vector<std::string> before = result();
     ASSERT_EQ(before.size(), 7u);
     for (const char* logged : {"===> RT parkedtraffic error status: 500", " curl parkedtraffic code_pt: Timeout was reached",
@@ -111,13 +121,13 @@ TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
                                "===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D"}) {
         SCOPED_TRACE(logged);
         box_.markLog();
-        EXPECT_FALSE(gf_readParkedTraffic());
+        EXPECT_FALSE(test::readParkedTraffic());
         EXPECT_TRUE(test::logMentions(logged));
         EXPECT_EQ(result(), before);
     }
     for (const char* thrown : {"sys error 400: RT API parameter fault", "sys error 403: No data for this license type"}) {
         try {
-            gf_readParkedTraffic();
+            test::readParkedTraffic();
             ADD_FAILURE() << "no exception";
         } catch (const SysErrorException& e) {
             EXPECT_EQ(std::string(e.what()), thrown);
@@ -125,18 +135,31 @@ TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
         EXPECT_EQ(result(), before);
     }
     trafficReader.guid.clear();
-    EXPECT_FALSE(gf_readParkedTraffic());
+    EXPECT_FALSE(test::readParkedTraffic());
     EXPECT_EQ(result(), before);
 }
 
-TEST(ParkedAge, HalfHoursSinceTheReportFromNowUpToTheOldest) {
+TEST(ParkedAge, WholeHalfHourSlotsFromTheReportToNowUpToTheOldest) {
+    constexpr std::int64_t midnight = 1'725'148'800; // Sun Sep 01 00:00:00 2024
+    constexpr std::int64_t minute = 60;
     struct Case {
-        std::int64_t secondsAgo;
+        std::int64_t now;
+        std::int64_t report;
         std::int32_t age;
     };
-    const Case cases[] = {{-900, 0}, {0, 0}, {1799, 0}, {1800, 1}, {25 * 1500, 20}, {25 * 3600, 47}, {40 * 86400, 47}};
-    for (const Case& c : cases)
-        EXPECT_EQ(gf_parkedAge(1'725'117'281, 1'725'117'281 - c.secondsAgo), c.age) << c.secondsAgo;
+    const Case cases[] = {
+        {midnight + 10 * minute, midnight - 15 * minute, 1},       // 23:45 read at 00:10: the next slot
+        {midnight + 29 * minute, midnight + 1 * minute, 0},        // within one slot
+        {midnight + 31 * minute, midnight + 29 * minute, 1},       // two minutes, across a slot's end
+        {midnight, midnight + 15 * minute, 0},                     // from the future
+        {midnight + 1445 * minute, midnight + 20 * minute, 47},    // 00:20 read at 00:05 a day later: the oldest
+        {midnight + 23 * 60 * minute, midnight, 46},
+        {midnight, midnight - 40 * 1440 * minute, 47},
+        {midnight, std::numeric_limits<std::int64_t>::min(), 47},  // the earliest time: no overflow
+        {midnight, std::numeric_limits<std::int64_t>::max(), 0},
+        {-1, -1801, 1},                                            // before 1970, slots counted down
+    };
+    for (const Case& c : cases) EXPECT_EQ(gf_parkedAge(c.now, c.report), c.age) << c.now << " " << c.report;
 }
 
 } // namespace

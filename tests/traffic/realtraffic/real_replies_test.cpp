@@ -169,7 +169,7 @@ TEST_F(RealRepliesTest, ParkedTrafficAtHeathrow) {
     gf_readDbaseFile("dbase.xml", tables);
     gf_installDbaseTables(std::move(tables));
     openSession(servingReply("parked", "Traffic_parked__746828180.600688.json"));
-    ASSERT_TRUE(gf_readParkedTraffic());
+    ASSERT_TRUE(test::readParkedTraffic());
     const std::vector<ParkedTrafficRecord>& list = trafficReader.parkedTraffic;
     ASSERT_GT(list.size(), 40u);
     std::set<std::string> stands, callsigns;
@@ -183,7 +183,7 @@ TEST_F(RealRepliesTest, ParkedTrafficAtHeathrow) {
     }
     // The documented reply: of a GLEX, a GLF5 and a B738 only the type the data base knows stays.
     openSession(servingReply("parked", "v5_parkedtraffic.json"));
-    ASSERT_TRUE(gf_readParkedTraffic());
+    ASSERT_TRUE(test::readParkedTraffic());
     ASSERT_EQ(trafficReader.parkedTraffic.size(), 1u);
     EXPECT_EQ(trafficReader.parkedTraffic[0].stand, "YSSY_D12");
     EXPECT_EQ(trafficReader.parkedTraffic[0].callsign, "QFA460");

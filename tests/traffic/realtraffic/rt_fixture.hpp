@@ -7,6 +7,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "support/rt_standin.hpp"
+#include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/realtraffic/traffic_reader.hpp"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +32,16 @@ inline bool waitFor(const std::function<bool()>& condition, double seconds = 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The parked-traffic request as the parking code makes it: started, then polled as the
+// main loop polls it until its reply has been read.
+inline bool readParkedTraffic() {
+    gf_startParkedTraffic();
+    for (;;) {
+        if (const std::optional<bool> read = gf_takeParkedTraffic()) return *read;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // True when some line of Log.txt contains the text.

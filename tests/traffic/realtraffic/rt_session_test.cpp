@@ -4,6 +4,8 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/main_window.hpp"
 
+#include <chrono>
+#include <future>
 #include <optional>
 
 #include <fmt/format.h>
@@ -115,6 +117,26 @@ TEST_F(SessionTest, TheAccountLineCountsTheDaysLeftAndWarnsFromTwo) {
         EXPECT_EQ(std::find(lines.begin(), lines.end(), "Warning: Your RT license will expire soon") != lines.end(),
                   c.warned);
     }
+}
+
+// The pause the service asks for after the authentication (up to 10 minutes) runs on the
+// start-up worker, which the exit waits for: an exit request ends it.
+TEST_F(SessionTest, AnExitRequestEndsThePauseAfterTheAuthentication) {
+    platform::setClock(nullptr); // the pause must take real time here
+    json scenario = test::rtScenario();
+    scenario["auth"]["wrrl"] = 600000;
+    serve(scenario);
+    int status = 0;
+    std::future<bool> authenticated =
+        std::async(std::launch::async, [&status] { return weatherReader.authenticate(status); });
+    ASSERT_TRUE(test::waitFor([] { return weatherReader.wrrl.load() == maximumPause_ms; }));
+    EXPECT_EQ(authenticated.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "pausing";
+    userClosed = true;
+    const bool ended = authenticated.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    weatherReader.stopRequested = true; // ends the pause however the test went
+    EXPECT_TRUE(authenticated.get());
+    userClosed = false;
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(SessionTest, KeyAndGuidWithFormCharactersReachTheServiceUnchanged) {

@@ -128,6 +128,22 @@ TEST_F(TrafficReaderTest, HistoryThenLiveBatchesAreHandedOverWithTheirDueTicks) 
 
 // Once the main loop owns the live list, history the reader has not yet handed in is
 // dropped instead of being written into that list from the reader's thread.
+// The history reply of the session start begins the collection of the traffic seen, which
+// the first parking calculation takes.
+TEST_F(TrafficReaderTest, TheHistoryReplyStartsCollectingTheTrafficSeen) {
+    openSession(eddfScenario());
+    trafficReader.collectSeen = false;
+    {
+        const std::lock_guard lock(trafficReader.seenMutex);
+        trafficReader.seenCallsigns.clear();
+    }
+    int status = 0;
+    ASSERT_TRUE(trafficReader.buffer(status));
+    EXPECT_TRUE(trafficReader.collectSeen);
+    const std::lock_guard lock(trafficReader.seenMutex);
+    EXPECT_TRUE(trafficReader.seenCallsigns.contains("DLH4AB"));
+}
+
 TEST_F(TrafficReaderTest, HistoryAfterTheMainLoopStartedIsDropped) {
     gf_setMainLoopStarted(true);
     openSession(eddfScenario());

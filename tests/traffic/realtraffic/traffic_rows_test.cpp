@@ -90,6 +90,7 @@ TEST_F(TrafficRowsTest, EachTestOfARowInTurn) {
         {"type GLID", set(8, "GLID"), false, nullptr},
         {"a 5-character type", set(8, "ASW20"), false, nullptr},
         {"category C1", set(28, "C1"), false, nullptr},
+        {"category C2", set(28, "C2"), false, nullptr},
         {"no category", set(28, nullptr), false, nullptr},
         {"another category", set(28, "B6"), true, nullptr},
         {"a 13-character registration", set(9, "ABCDEFGHIJKLM"), true,
@@ -177,6 +178,35 @@ TEST_F(TrafficRowsTest, AltitudesAreCorrectedAndGroundTrafficIsTakenOnlyAtThePar
     json lowAirliner = airlinerRow();
     lowAirliner[4] = 3300;
     EXPECT_EQ(readOne(lowAirliner).size(), 1u);
+}
+
+// A row close above the park airport's elevation and slow enough is on the ground: within
+// 45 ft up to 120 kt, within 90 ft up to 80 kt, within 120 ft up to 43 kt; at most 35 kt
+// at any height.
+TEST_F(TrafficRowsTest, TheGroundBandsAboveTheParkAirport) {
+    gf_setParkAirport("EDDF", eddf, 364);
+    trafficReader.parkElevation = 364;
+    struct Case {
+        double height_ft;
+        double speed_kt;
+        bool onGround;
+    };
+    const Case cases[] = {
+        {45, 120, true},  {46, 120, false}, {45, 121, false}, {90, 80, true},  {91, 80, false}, {90, 81, false},
+        {-90, 300, true}, {120, 43, true},  {121, 43, false}, {120, 44, false}, {4000, 35, true}, {4000, 36, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} ft at {} kt", c.height_ft, c.speed_kt));
+        json row = airlinerRow();
+        row[1] = 50.035;
+        row[2] = 8.57;
+        row[4] = 364 + c.height_ft;
+        row[5] = c.speed_kt;
+        const std::vector<TrafficRecord> records = readOne(row);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].sample.airborne, !c.onGround);
+        EXPECT_EQ(records[0].sample.altitude, c.onGround ? 0 : 364 + c.height_ft);
+    }
 }
 
 TEST_F(TrafficRowsTest, ABrokenRowCostsOnlyThatRowAndIsLogged) {

@@ -2,6 +2,8 @@
 #include "rt_fixture.hpp"
 #include "ui/main_window.hpp"
 
+#include <chrono>
+#include <future>
 #include <optional>
 
 namespace kiv {
@@ -68,6 +70,43 @@ TEST_F(WeatherReaderTest, TheQnhOfAReplyIsCheckedAndSpread) {
             EXPECT_TRUE(test::logMentions(c.logged));
         }
     }
+}
+
+// 1013 is stored and shown again with every reply that gives it (another reader may have
+// changed the copies meanwhile); any other value only when it changes.
+TEST_F(WeatherReaderTest, Qnh1013IsStoredOnEveryReplyAnotherValueOnlyOnAChange) {
+    for (const std::int32_t replied : {1013, 1003}) {
+        SCOPED_TRACE(replied);
+        weatherReader.stopRequested = false;
+        setQnhEverywhere(1000);
+        weatherReader.qnh = replied; // the last accepted value is the one replied
+        json scenario = test::rtScenario();
+        scenario["weather"]["qnh"] = replied;
+        openSession(scenario);
+        runUntilWeatherReplies(1);
+        const std::int32_t stored = replied == 1013 ? 1013 : 1000;
+        EXPECT_EQ(trafficReader.qnh.load(), stored);
+        EXPECT_EQ(qnhForMotion.load(), stored);
+        EXPECT_EQ(mainWindow.qnh.load(), stored);
+    }
+}
+
+// The service wants a new session: the loop ends with the status (the reader's body then
+// asks for the restart) rather than asking on.
+TEST_F(WeatherReaderTest, A401OfTheNearestStationEndsTheLoop) {
+    json scenario = test::rtScenario();
+    scenario["faults"] = json::array({{{"request", "nearestmetar"}, {"status", 401}}});
+    openSession(scenario);
+    weatherReader.stopRequested = false;
+    int status = 0;
+    std::future<bool> loop = std::async(std::launch::async, [&status] { return weatherReader.receive(status); });
+    const bool ended = loop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    weatherReader.stopRequested = true;
+    loop.wait();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(standin().formsOf("nearestmetar").size(), 1u);
+    EXPECT_TRUE(standin().formsOf("weather").empty());
 }
 
 TEST_F(WeatherReaderTest, TheQnhFollowsTheWeatherAtTheNearestStation) {

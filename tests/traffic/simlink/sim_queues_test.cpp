@@ -19,6 +19,7 @@ namespace kiv {
 namespace {
 
 using test::callsNamed;
+using test::countLogLines;
 using test::logHasLine;
 
 // The calls the world received, by their name only.
@@ -127,6 +128,17 @@ TEST_F(SimQueuesTest, AFailedCreationCallLeavesOnlyItsLogLine) {
     EXPECT_TRUE(pendingCreations.empty());
     EXPECT_EQ(simConnectErrorCount.load(), 1u);
     EXPECT_TRUE(takeNotices().empty());
+}
+
+TEST_F(SimQueuesTest, AFailedStaticCgRequestIsLoggedAndCounted) {
+    connect(scenario_);
+    const std::uint32_t id = createMatched(creation("DLH4AB", 12345));
+    ASSERT_NE(id, 0u);
+    takeNotices();
+    world().failCall("SimConnect_RequestDataOnSimObject", 1);
+    gf_requestStaticCg(id);
+    EXPECT_TRUE(logHasLine("===> SimConnect request StaticCG fails"));
+    EXPECT_EQ(simConnectErrorCount.load(), 1u);
 }
 
 // One frame sends positions, then events (flaps between two releases), then creations,
@@ -342,9 +354,15 @@ TEST_F(SimQueuesTest, AFlightPlanIsHandedToTheSimulatorForItsObject) {
     EXPECT_EQ(callsNamed(world(), "SimConnect_AISetAircraftFlightPlan").size(), 1u);
 
     identity.destination = "LEMD";
+    // A refused plan, and one whose file cannot be written, give no path (the aircraft
+    // holds no plan then) and a marked line with the route.
     world().failCall("SimConnect_AISetAircraftFlightPlan", 1);
-    gf_setAiFlightPlan(a, identity);
-    EXPECT_TRUE(logHasLine(identity.identityText() + " creating a flight plan failed"));
+    EXPECT_EQ(gf_setAiFlightPlan(a, identity), "");
+    EXPECT_EQ(countLogLines("===> EHAM->LEMD creating a flight plan failed"), 1u);
+    ASSERT_TRUE(gf_removeFlightPlanFolder());
+    EXPECT_EQ(gf_setAiFlightPlan(a, identity), "");
+    EXPECT_EQ(countLogLines("===> EHAM->LEMD creating a flight plan failed"), 2u);
+    ASSERT_TRUE(gf_createFlightPlanFolder());
 
     gf_setAiFlightPlan(4242, identity); // no such object
     ASSERT_TRUE(world().settle());

@@ -1,0 +1,13 @@
+// The history reply of five snapshots (buffer_4 .. buffer_0) of the session start.
+
+#include "fuzz_sandbox.hpp"
+#include "rt_reply_fuzz.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kiv::fuzz::prepareRtReplies();
+    kiv::fuzz::serveReply("traffic", kiv::fuzz::asText(data, size));
+    int status = 0;
+    kiv::trafficReader.buffer(status);
+    return 0;
+}
