@@ -134,7 +134,6 @@ void gf_resetRtClients() {
     {
         const std::lock_guard lock(traffic.seenMutex);
         traffic.seenCallsigns.clear();
-        traffic.seenHexIds.clear();
     }
     traffic.collectSeen = false;
     traffic.batch.clear();
