@@ -4,6 +4,7 @@
 // where its learned file is read from and saved to. Main loop only; the exit thread uses
 // it only after the main loop has stopped.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,8 @@ struct ApfInfo {
 extern ApfInfo apfInfo;
 // The park airport's learned file is handmade and replaced the file's stands.
 extern bool apfHandmade;
-// The file's RT_traffic_week, 0 when absent.
-extern std::int32_t rtTrafficWeek;
+// The file's RT_traffic_week, 0 when absent. Written by the parking code, read by the
+// window's painter on the GUI thread.
+extern std::atomic<std::int32_t> rtTrafficWeek;
 
 } // namespace kiv

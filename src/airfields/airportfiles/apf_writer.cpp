@@ -13,7 +13,7 @@ namespace kiv {
 
 ApfInfo apfInfo;
 bool apfHandmade = false;
-std::int32_t rtTrafficWeek = 0;
+std::atomic<std::int32_t> rtTrafficWeek{0};
 
 namespace {
 

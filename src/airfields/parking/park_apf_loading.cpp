@@ -68,7 +68,7 @@ void showLoaded(const std::string& path, const ApfInfo& info, QualityFactor qf) 
     gf_logIndented(fmt::format("{:24}: {} ft", "altitude", info.altitude));
     gf_logIndented(fmt::format("{:24}: {}", "num_parkpos", count));
     gf_logIndented(fmt::format("{:24}: {}", "quality factor", gf_formatQf(qf)));
-    gf_logIndented(fmt::format("{:24}: {}", "RT traffic week", rtTrafficWeek));
+    gf_logIndented(fmt::format("{:24}: {}", "RT traffic week", rtTrafficWeek.load()));
     gf_requestRedraw(statisticsBand);
 }
 
