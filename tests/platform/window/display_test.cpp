@@ -106,8 +106,9 @@ TEST_F(WindowDisplayTest, TheSnapshotShowsTheWholeWindowWithoutADisplay) {
     const auto program = start("");
     ASSERT_TRUE(waitForErrorShown()) << test::logText();
     const Picture picture(snapshot());
+    // The client area, which the bands fill to the bottom of the status band.
     EXPECT_EQ(picture.width(), 880);
-    EXPECT_EQ(picture.height(), 516);
+    EXPECT_EQ(picture.height(), 476);
     for (const Spot& spot : spots)
         EXPECT_EQ(picture.at(spot.x, spot.y), spot.colour) << spot.what << " " << describe(picture.at(spot.x, spot.y));
     program->sendSignal(SIGTERM);
