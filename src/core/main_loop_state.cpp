@@ -7,7 +7,6 @@ namespace kiv {
 std::atomic<int> secondCounter{0};
 std::atomic<DaySlot> currentDaySlot{0};
 std::atomic<std::int32_t> mainLoopPassCount{0};
-std::atomic<bool> clearUnmatchedRequested{false};
 
 namespace {
 std::mutex userAircraftMutex;

@@ -17,9 +17,6 @@ extern std::atomic<DaySlot> currentDaySlot;
 // The main loop's count of passes (ticks of 10 ms); due ticks of traffic are counted on it.
 extern std::atomic<std::int32_t> mainLoopPassCount;
 
-// The list of flights without a livery match is to be emptied (the window asks for it).
-extern std::atomic<bool> clearUnmatchedRequested;
-
 // What the RealTraffic readers use of the main loop's copy of the user aircraft.
 struct UserAircraftPosition {
     LatLon position;         // the unset position until the simulator delivered one

@@ -8,6 +8,7 @@
 #include "ui/control_values.hpp"
 #include "ui/status_line.hpp"
 
+#include "platform/files.hpp"
 #include "platform/path.hpp"
 
 #include <fmt/format.h>
@@ -113,8 +114,17 @@ std::string gf_stockAirportsPath() {
 
 void lf_setStockAirportsPath() {
     std::string path = platform::joinPath(SIM_INSTALL_PATH.currentValue(), stockSceneryFolderName);
+    {
+        std::lock_guard lock(stockAirportsMutex);
+        stockAirportsPath = path;
+    }
+    // The airport scan deals with a missing path; the user is only told.
+    if (!platform::exists(path)) gf_showStatus(fmt::format("Stock airports path does not exist: {}", path), true);
+}
+
+void gf_forgetStockAirportsPath() {
     std::lock_guard lock(stockAirportsMutex);
-    stockAirportsPath = std::move(path);
+    stockAirportsPath.clear();
 }
 
 } // namespace kiv

@@ -23,8 +23,10 @@ void lf_detectP3dInstallPath();
 std::string gf_getP3dMajorVersion();
 
 // The simulator's stock airport scenery: SIM_INSTALL_PATH joined with "Scenery". Set by
-// the start-up before any scan (lf_setStockAirportsPath); empty before.
+// the start-up before any scan (lf_setStockAirportsPath, which tells the user when the
+// path does not exist); empty before and after a restart's reset (gf_forgetStockAirportsPath).
 std::string gf_stockAirportsPath();
 void lf_setStockAirportsPath();
+void gf_forgetStockAirportsPath();
 
 } // namespace kiv

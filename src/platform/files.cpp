@@ -295,9 +295,14 @@ std::uintmax_t removeAll(std::string_view path) {
 }
 
 void copyFile(std::string_view from, std::string_view to, bool overwrite) {
+    if (overwrite) {
+        errno = 0;
+        if (!copyFileReplacing(from, to))
+            throw FileSystemError("copy_file", from, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+        return;
+    }
     std::error_code error;
-    fs::copy_file(nativePath(from), nativePath(to),
-                  overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
+    fs::copy_file(nativePath(from), nativePath(to), fs::copy_options::none, error);
     if (error) throw FileSystemError("copy_file", from, error);
 }
 

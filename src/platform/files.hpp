@@ -57,6 +57,8 @@ bool remove(std::string_view path);
 // Removes a file or a folder with everything in it; the number of entries removed. Raises "remove_all".
 std::uintmax_t removeAll(std::string_view path);
 // Copies a file; with overwrite an existing target is replaced, else it raises. Raises "copy_file".
+// A replacing copy is written beside the target and renamed over it (copyFileReplacing):
+// a cut copy leaves the old target, never part of the new one.
 void copyFile(std::string_view from, std::string_view to, bool overwrite);
 // Renames a file or folder, replacing an existing file of the new name. Raises "rename".
 void rename(std::string_view from, std::string_view to);

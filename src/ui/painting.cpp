@@ -128,7 +128,7 @@ void paintStatisticsLine1(int y, const ParkAirportSnapshot& park) {
     }
     lf_paintText(85, y,
                  fmt::format(" {}, {}{}, wk={}", name, publisher, mainWindow.handmadeMark ? " (h)" : "",
-                             static_cast<std::uint32_t>(rtTrafficWeek)),
+                             static_cast<std::uint32_t>(rtTrafficWeek.load())),
                  colourLime);
     lf_paintText(370, y, mainWindow.searchMarker ? "*S*" : "", colourLime);
     if (!RT_PARKTRAFFIC_ONLY.current) lf_paintText(430, y, fmt::format("qf: {}", qf), colourLime);

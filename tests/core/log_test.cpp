@@ -2,6 +2,7 @@
 #include "core/log.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/sandbox.hpp"
 
 #include <chrono>
@@ -194,6 +195,22 @@ TEST(RotateLogFiles, KeepsCopiesBesideAnyFileAndIgnoresNamesWithoutDot) {
     box.writeFile("README", "x");
     lf_rotateLogFiles("README");
     EXPECT_EQ(platform::listFolder("").size(), 2u) << "input and README only";
+}
+
+// A rotation cut half-way (here by a file size limit, as a kill or a full disk cuts it)
+// leaves every kept copy whole: the old one or the new one.
+TEST(RotateLogFiles, ACutCopyLeavesTheKeptCopiesWhole) {
+    Sandbox box;
+    box.writeFile("Log00.txt", "run before last\r\n");
+    box.writeFile("Log0.txt", "last run\r\n");
+    box.writeFile("Log.txt", std::string(50000, 'x'));
+    {
+        const test::FileSizeLimit limit(20000);
+        EXPECT_THROW(lf_rotateLogFiles("Log.txt"), platform::FileSystemError);
+    }
+    EXPECT_EQ(box.readFile("Log00.txt"), "last run\r\n");
+    EXPECT_EQ(box.readFile("Log0.txt"), "last run\r\n");
+    EXPECT_EQ(platform::listFolder("").size(), 3u) << "no part of a copy is left";
 }
 
 TEST(MakeBanner, FramesATitleWithStars) {

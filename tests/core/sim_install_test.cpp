@@ -5,8 +5,10 @@
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
 #include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -156,6 +158,28 @@ TEST_F(SimInstall, MajorVersionComesFromTheInstallPathElseFromP3dVersion) {
         P3D_VERSION.current = c.p3dVersion;
         EXPECT_EQ(gf_getP3dMajorVersion(), c.major) << c.path;
     }
+}
+
+// The stock airports path is the install path's "Scenery"; only a missing one is shown.
+TEST_F(SimInstall, AMissingStockAirportsPathIsShown) {
+    SIM_INSTALL_PATH.setCurrent("C:\\Sims\\P3D\\");
+    const std::string missing = "Stock airports path does not exist: C:\\Sims\\P3D\\Scenery";
+    lf_setStockAirportsPath();
+    EXPECT_EQ(gf_stockAirportsPath(), "C:\\Sims\\P3D\\Scenery");
+    EXPECT_TRUE(contains(box.logLines(), missing));
+    {
+        std::lock_guard lock(mainWindow.statusMutex);
+        EXPECT_EQ(mainWindow.infoText, missing);
+    }
+    std::filesystem::create_directories(box.machine() / "drives" / "C" / "Sims" / "P3D" / "scenery");
+    SIM_INSTALL_PATH.setCurrent("C:\\Sims\\P3D");
+    gf_clearStatus();
+    lf_setStockAirportsPath();
+    EXPECT_EQ(gf_stockAirportsPath(), "C:\\Sims\\P3D\\Scenery");
+    const std::vector<std::string> lines = box.logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), missing), 1);
+    std::lock_guard lock(mainWindow.statusMutex);
+    EXPECT_EQ(mainWindow.infoText, "");
 }
 
 } // namespace

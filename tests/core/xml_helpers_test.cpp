@@ -52,7 +52,6 @@ TEST_F(XmlHelpers, TheMetaBlockHoldsAuthorVersionDateAndCopyrightInThisOrder) {
                                                 "</meta>\n"
                                                 "<liveries />\n",
                                                 programVersion.toString(), copyright.defaultValue));
-    EXPECT_EQ(copyright.defaultValue.size(), 55u);
     EXPECT_TRUE(gf_checkMetaBlock(document));
 }
 

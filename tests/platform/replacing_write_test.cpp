@@ -85,6 +85,8 @@ TEST(ReplacingWrite, AWriteOrCopyCutHalfWayKeepsTheOldFileWhole) {
         EXPECT_FALSE(writeFileReplacing("settings.xml", std::string(50000, 'n')));
         EXPECT_FALSE(copyFileReplacing("large.xml", "settings.xml"));
         EXPECT_FALSE(copyFileReplacing("large.xml", "copy.xml"));
+        // The program's replacing copies (a log's rotation, a kept learned file) alike.
+        EXPECT_THROW(copyFile("large.xml", "settings.xml", true), FileSystemError);
     }
     EXPECT_EQ(readFile("settings.xml"), old);
     EXPECT_EQ(names("."), (std::vector<std::string>{"large.xml", "settings.xml"}));

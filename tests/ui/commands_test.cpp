@@ -3,6 +3,7 @@
 
 #include "airfields/parking/parking_state.hpp"
 #include "core/lifecycle/exit_request.hpp"
+#include "core/lifecycle/main_loop.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
@@ -15,6 +16,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "ui/control_values.hpp"
 #include "ui/main_window.hpp"
@@ -92,6 +94,55 @@ TEST_F(CommandsTest, ButtonsRequestWorkOfTheMainLoopAndWaitForIt) {
     EXPECT_EQ(infoText(), "All static parked aircraft will be removed ...");
     EXPECT_TRUE(flushStaticRequested.load());
     EXPECT_FALSE(control(flushStaticButton).enabled);
+    EXPECT_FALSE(platform::clickControl(flushStaticButton.window.load()));
+
+    // The main loop's next second does the work and gives both buttons back.
+    parkingActive = true;
+    setCheck(INITIAL_LOAD_ONLY, false);
+    lf_everySecond();
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(flushStaticRequested.load());
+    EXPECT_TRUE(control(flushStaticButton).enabled);
+    EXPECT_TRUE(INITIAL_LOAD_ONLY.current.load());
+    EXPECT_TRUE(control(INITIAL_LOAD_ONLY).checked);
+    lf_processRereadRequest();
+    EXPECT_FALSE(rereadRequested.load());
+    EXPECT_TRUE(control(rereadButton).enabled);
+    EXPECT_TRUE(control(DESTINATION).enabled);
+    parkingActive = false;
+}
+
+// "Sim Time" hands the time shift to the simulator clock (the boxes are closed to the user);
+// switched off, it sets the shift to 0 and opens them. "Stay on top" sets the window's place.
+TEST_F(CommandsTest, SimTimeAndStayOnTopActOnTheWindow) {
+    const IntTbParameter* const boxes[] = {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS};
+    setCheck(SIM_TIME, false);
+    gf_setTimeShift(150, true);
+    simTimeApplied = 5;
+    ASSERT_TRUE(click(SIM_TIME));
+    EXPECT_TRUE(SIM_TIME.current.load());
+    EXPECT_EQ(simTimeApplied.load(), 0) << "the next simulator second follows the simulator clock";
+    for (const IntTbParameter* box : boxes)
+        EXPECT_FALSE(control(*box).enabled) << box->key;
+    EXPECT_EQ(trafficReader.toffset.load(), 150);
+
+    simEpochSeconds = 1'700'000'000;
+    ASSERT_TRUE(click(SIM_TIME));
+    EXPECT_FALSE(SIM_TIME.current.load());
+    EXPECT_EQ(trafficReader.toffset.load(), 0);
+    EXPECT_EQ(simTimeApplied.load(), 1'700'000'000);
+    EXPECT_EQ(infoText(), "Time shift = 0");
+    for (const IntTbParameter* box : boxes) {
+        EXPECT_TRUE(control(*box).enabled) << box->key;
+        EXPECT_EQ(box->current.load(), 0) << box->key;
+    }
+
+    const auto topmost = [] { return platform::windowSnapshot(mainWindow.windowHandle.load())->topmost; };
+    setCheck(ALWAYS_ON_TOP, false);
+    ASSERT_TRUE(click(ALWAYS_ON_TOP));
+    EXPECT_TRUE(topmost());
+    ASSERT_TRUE(click(ALWAYS_ON_TOP));
+    EXPECT_FALSE(topmost());
 }
 
 // A scan switched on before the simulator was ever connected restarts at once; later it

@@ -101,7 +101,8 @@ TEST_F(EditBoxesTest, ANumberBoxChecksClampsStoresAndShowsItsValue) {
 }
 
 TEST_F(EditBoxesTest, NumberBoxesStartWhatTheirNewValueNeeds) {
-    // A raised matching depth is announced to the main loop; a lowered one is not.
+    // A raised matching depth lets the main loop match the refused flights again (its effect
+    // on a flight is tested with the live traffic); a lowered one requests nothing.
     MATCHING_DEPTH.current = 3;
     enter(MATCHING_DEPTH, "4");
     EXPECT_TRUE(matchingDepthRaised.exchange(false));

@@ -97,6 +97,21 @@ TEST_F(PaintingTest, BandsLinesAndTheVersionLine) {
     EXPECT_EQ(colourOf(failed, "broken"), colourYellow);
 }
 
+// The bands fill the whole client area of the window (its outer size less its title bar);
+// the owner line at the top right is painted (the snapshot test sees it whole).
+TEST_F(PaintingTest, TheBandsFillTheClientAreaAndTheOwnerLineIsPainted) {
+    platform::RECT client{};
+    ASSERT_TRUE(platform::GetClientRect(window_, &client));
+    EXPECT_EQ(client, (platform::RECT{0, 0, topBand.right, statusBand.bottom}));
+    const platform::RECT outer = platform::windowSnapshot(window_)->rect;
+    EXPECT_EQ(outer.right - outer.left, mainWindowWidth);
+    EXPECT_EQ(outer.bottom - outer.top, mainWindowHeight);
+
+    const std::optional<std::string> owner = textOf(paint(), 632, 7);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(*owner, copyright.defaultValue);
+}
+
 TEST_F(PaintingTest, TheSimulatorIndicatorFollowsTheConnection) {
     struct Case {
         bool connected, running;

@@ -5,6 +5,7 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_choice.hpp"
 #include "core/lifecycle/exit_request.hpp"
+#include "core/lifecycle/main_loop.hpp"
 #include "core/lifecycle/parking_work.hpp"
 #include "core/lifecycle/session_reset.hpp"
 #include "core/lifecycle/startup.hpp"
@@ -13,6 +14,7 @@
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "core/sim_install.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
 #include "platform/clock.hpp"
@@ -185,14 +187,17 @@ void lf_resetRunTimeState() {
     dialogParent = nullptr;
     readerError = false;
     userClosed = false;
+    flightNotRunning = false;
     rtProfessional = false;
     gf_setUserAircraftPosition({});
     reevaluateRequested = false;
     secondCounter = 0;
+    parkingCollectPhase = false;
     blockCallsignRequested = false;
     navLightsRequested = false;
     maxLiveRequested = false;
     injectedRemovalRequested = false;
+    gf_forgetStockAirportsPath();
     gf_resetSimLink();
     gf_setTrafficRadius(LATERAL_RANGE.current);
     mainWindow.resetDisplayValues();

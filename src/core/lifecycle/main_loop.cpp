@@ -23,6 +23,7 @@
 #include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_values.hpp"
+#include "ui/edit_boxes.hpp"
 #include "ui/main_window.hpp"
 #include "ui/status_line.hpp"
 #include "ui/time_shift.hpp"
@@ -81,7 +82,8 @@ void followSimClock() {
 }
 
 // The "Flush static" button: the static aircraft go, and only the initial load is kept
-// up to the next start.
+// up to the next start. The button, disabled by its click, is given back once the work is
+// done, unless the park airport was left or a parking calculation holds the controls.
 void flushStatics() {
     if (!flushStaticRequested.exchange(false)) return;
     lf_removeAllStaticAircraft();
@@ -89,6 +91,7 @@ void flushStatics() {
         INITIAL_LOAD_ONLY.current = true;
         setCheck(INITIAL_LOAD_ONLY, true);
     }
+    if (parkingActive && !parkingRunning) gf_enableControl(flushStaticButton, true);
 }
 
 void parkingPhaseOne() {
@@ -157,7 +160,8 @@ void lf_everySecond() {
 
 void lf_every30Seconds() {
     logAndRethrow("lf_every30Seconds", [] {
-        if (clearUnmatchedRequested.exchange(false)) gf_clearUnmatchedFlights();
+        // The flights refused at a lower matching depth are matched again.
+        if (matchingDepthRaised.exchange(false)) gf_clearUnmatchedFlights();
         if (AUTO_RANGE.current) gf_applyAutoRange();
         if (readerError) {
             gf_showError("1001: RT error");

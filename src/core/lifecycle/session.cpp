@@ -120,9 +120,10 @@ void waitForFirstTraffic() {
 }
 
 // The history goes into the live list from the reader's thread; the main loop owns that
-// list from its first pass on. From here the reader drops what history is left.
+// list from its first pass on. From here the reader drops what history is left. An exit
+// request ends the wait: the session start then ends without a main loop.
 void closeHistoryHandOver() {
-    if (!gf_waitForHistoryHandOver(historyWait) && !gf_exitRequested())
+    if (!gf_waitForHistoryHandOver(historyWait, gf_exitRequested) && !gf_exitRequested())
         gf_logMarked("the traffic history was not handed over in time, the rest is dropped");
     gf_setMainLoopStarted(true);
 }

@@ -74,7 +74,7 @@ std::array<StringParameter, 10> afolders = folderKeys("afolder", std::make_index
 StringParameter author                     {"author",                    ""};
 StringParameter date                       {"date",                      ""};
 StringParameter version                    {"version",                   ""};
-StringParameter copyright                  {"copyright",                 "Copyright (c) 2026 Skyvane makers. All rights reserved."};
+StringParameter copyright                  {"copyright",                 "Copyright (c) 2026 Skyvane makers"};
 
 ButtonControl flushStaticButton            {"Flush static",                                       32858, 369};
 ButtonControl unblockButton                {"Unblock",                                            32829, 257};

@@ -121,7 +121,9 @@ void createScreenWindow(const WindowSnapshot& state) {
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
     GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(area, state.rect.right - state.rect.left, state.rect.bottom - state.rect.top);
+    RECT client{};
+    GetClientRect(state.handle, &client);
+    gtk_widget_set_size_request(area, client.right, client.bottom);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     gtk_container_add(GTK_CONTAINER(window), area);
     g_signal_connect(area, "draw", G_CALLBACK(onDraw), nullptr);

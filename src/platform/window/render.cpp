@@ -1,6 +1,7 @@
 #include "platform/window/render.hpp"
 
 #include "platform/window/inspect.hpp"
+#include "platform/window/window.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,8 +110,9 @@ double renderedTextWidth(const std::string& text) {
 bool writeWindowPng(HWND window, const std::string& nativePath) {
     const std::optional<WindowSnapshot> state = windowSnapshot(window);
     if (!state) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, state->rect.right - state->rect.left,
-                                                          state->rect.bottom - state->rect.top);
+    RECT client{};
+    GetClientRect(window, &client);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.right, client.bottom);
     cairo_t* cr = cairo_create(surface);
     renderWindow(cr, window);
     cairo_destroy(cr);

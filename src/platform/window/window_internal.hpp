@@ -108,6 +108,11 @@ const std::shared_ptr<ThreadQueue>& currentQueue();
 WindowRecord* findWindow(WindowSystem& system, HWND hwnd);
 bool isOwnerThread(const WindowRecord& window);
 bool isShown(WindowSystem& system, const WindowRecord& window); // it and all its parents visible
+// The non-client area of a window with a caption: a title bar of this height above the
+// client area (the stand-in leaves the frame's borders out). The outer size a program
+// gives such a window is its client area plus the title bar, as on Windows.
+inline constexpr LONG captionHeight = 40;
+// The client area of a window, (0, 0) at its top left.
 RECT clientRect(const WindowRecord& window);
 void invalidateLocked(WindowSystem& system, WindowRecord& window, const RECT* rect, bool erase);
 void registerBuiltInClasses(WindowSystem& system);

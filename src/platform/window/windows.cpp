@@ -57,7 +57,8 @@ bool isShown(WindowSystem& system, const WindowRecord& window) {
 }
 
 RECT clientRect(const WindowRecord& window) {
-    return RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
+    const LONG caption = (window.style & WS_CAPTION) == WS_CAPTION ? captionHeight : 0;
+    return RECT{0, 0, window.rect.right - window.rect.left, std::max<LONG>(0, window.rect.bottom - window.rect.top - caption)};
 }
 
 void invalidateLocked(WindowSystem& system, WindowRecord& window, const RECT* rect, bool erase) {

@@ -141,7 +141,6 @@ void gf_resetRtClients() {
     {
         const std::lock_guard lock(traffic.seenMutex);
         traffic.seenCallsigns.clear();
-        traffic.seenHexIds.clear();
     }
     traffic.collectSeen = false;
     traffic.batch.clear();

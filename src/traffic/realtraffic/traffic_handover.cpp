@@ -88,9 +88,11 @@ void TrafficReader::handOverBatch(int delaySeconds) {
     batch.clear();
 }
 
-bool gf_waitForHistoryHandOver(std::chrono::milliseconds limit) {
-    return platform::sleepUnlessStopped(limit, [] { return trafficReader.historyHandedOver.load(); },
-                                        std::chrono::milliseconds(10));
+bool gf_waitForHistoryHandOver(std::chrono::milliseconds limit, bool (*giveUp)()) {
+    platform::sleepUnlessStopped(
+        limit, [giveUp] { return trafficReader.historyHandedOver.load() || (giveUp != nullptr && giveUp()); },
+        std::chrono::milliseconds(10));
+    return trafficReader.historyHandedOver.load();
 }
 
 } // namespace kiv

@@ -46,8 +46,8 @@ void lf_toTrafficIntake(const TrafficRecord& record);
 // Records without a report time take the base and stay out of the median.
 void gf_stampDueTicks(std::vector<TrafficRecord>& batch, int delaySeconds, std::int32_t passCount);
 
-// Waits until the Traffic Reader has handed over its history, at most `limit`; false when
-// the limit passed first.
-bool gf_waitForHistoryHandOver(std::chrono::milliseconds limit);
+// Waits until the Traffic Reader has handed over its history, at most `limit`, and ends
+// early when `giveUp` (when given) turns true; true when the history was handed over.
+bool gf_waitForHistoryHandOver(std::chrono::milliseconds limit, bool (*giveUp)() = nullptr);
 
 } // namespace kiv

@@ -41,7 +41,7 @@ TEST_F(ParkApfLoadingTest, ALocalFileBecomesTheNumberedStandsWithNeighbours) {
     EXPECT_EQ(apfInfo.airport_name, "Frankfurt");
     EXPECT_EQ(apfInfo.altitude, 364);
     EXPECT_EQ(apfInfo.learnedPath, "airports\\learned\\simaddon\\EDDF.xml");
-    EXPECT_EQ(rtTrafficWeek, 21);
+    EXPECT_EQ(rtTrafficWeek.load(), 21);
     EXPECT_EQ(gf_qfReal(qf_), 40);
     EXPECT_EQ(gf_qfSoft(qf_), -1);
     EXPECT_EQ(gf_parkAirportSnapshot().elevationFt, 364.0);

@@ -30,6 +30,9 @@ std::string fileBytes(const std::filesystem::path& path) {
 class SceneryDiscovery : public ::testing::Test {
 protected:
     SceneryDiscovery() {
+        // The simulator's stock scenery is there, as in an installed simulator.
+        std::filesystem::create_directories(box_.machine() / "drives" / "C" / "Program Files" / "Lockheed Martin" /
+                                            "Prepar3D v5" / "Scenery");
         SIM_INSTALL_PATH.setCurrent(installPath);
         lf_setStockAirportsPath();
     }

@@ -2,6 +2,14 @@
 
 #include "core/lifecycle/exit_request.hpp"
 #include "core/log.hpp"
+#include "core/lifecycle/main_loop.hpp"
+#include "core/main_loop_state.hpp"
+#include "core/sim_install.hpp"
+#include "traffic/simlink/sim_link_state.hpp"
+#include "traffic/simlink/sim_queues.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
+#include "ui/aircraft_requests.hpp"
+#include "ui/commands.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
@@ -16,6 +24,8 @@
 #include "ui/time_shift.hpp"
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -274,6 +284,80 @@ TEST_F(FinalExitTest, AReaderThatDoesNotStopEndsTheProgramWithoutAReset) {
     EXPECT_TRUE(trafficReader.stopRequested);
     EXPECT_FALSE(logHasLine("Restarting after 15 seconds"));
     trafficReader.loopRunning = false;
+}
+
+// Every value that a restart's reset names, set as a session leaves it, then read back after
+// the restart: the next session starts as a first start would. Some values the reset keeps
+// on purpose (the parked side of the Traffic Reader and the hexids it has seen).
+TEST_F(FinalExitTest, ARestartResetsTheRunTimeStateRowByRow) {
+    struct Row {
+        const char* name;
+        std::function<void()> set;
+        std::function<bool()> afterRestart;
+    };
+    TrafficReader& traffic = trafficReader;
+    const std::vector<Row> rows = {
+        {"error text", [] { gf_showError("1001: RT error"); }, [] { return mainWindow.errorText.empty(); }},
+        {"status line", [] { gf_showStatus("something", false); }, [] { return infoText().empty(); }},
+        {"traffic guid", [&] { traffic.guid = "old"; }, [&] { return traffic.guid.empty(); }},
+        {"dataTime", [&] { traffic.dataTime = 1.7e9; }, [&] { return traffic.dataTime == 0; }},
+        {"seenCallsigns", [&] { traffic.seenCallsigns = {"KLM1"}; }, [&] { return traffic.seenCallsigns.empty(); }},
+        {"seenHexIds kept", [&] { traffic.seenHexIds = {0x4840d6}; },
+         [&] { return traffic.seenHexIds == std::set<std::uint32_t>{0x4840d6}; }},
+        {"collectSeen", [&] { traffic.collectSeen = true; }, [&] { return !traffic.collectSeen; }},
+        {"batch", [&] { traffic.batch.resize(2); }, [&] { return traffic.batch.empty(); }},
+        {"liveCount", [&] { traffic.liveCount = 7; }, [&] { return traffic.liveCount == 0; }},
+        {"parkElevation", [&] { traffic.parkElevation = 364; }, [&] { return !traffic.parkElevation; }},
+        {"traffic qnh", [&] { traffic.qnh = 990; }, [&] { return traffic.qnh == 1013; }},
+        {"lastBoxRange", [&] { traffic.lastBoxRange = 40; }, [&] { return traffic.lastBoxRange == -1; }},
+        {"lastBoxCentre", [&] { traffic.lastBoxCentre = {50, 8}; },
+         [&] { return traffic.lastBoxCentre.lat == 0 && traffic.lastBoxCentre.lon == 0; }},
+        {"liveBox", [&] { traffic.liveBox = {51, 49, 7, 9}; },
+         [&] { return traffic.liveBox.top == 52.44 && traffic.liveBox.right == 4.98; }},
+        {"parkedBox kept", [&] { traffic.parkedBox = {51, 49, 7, 9}; }, [&] { return traffic.parkedBox.top == 51; }},
+        {"referencePos kept", [&] { traffic.referencePos = {50, 8}; }, [&] { return traffic.referencePos.lat == 50; }},
+        {"traffic light", [&] { traffic.lightGreen = false; }, [&] { return traffic.lightGreen; }},
+        {"blockAnnounce", [&] { traffic.blockAnnounce = false; }, [&] { return traffic.blockAnnounce; }},
+        {"weather qnh", [] { weatherReader.qnh = 990; }, [] { return weatherReader.qnh == 1013; }},
+        {"weatherOk", [] { weatherReader.weatherOk = true; }, [] { return !weatherReader.weatherOk; }},
+        {"weather light", [] { weatherReader.lightGreen = false; }, [] { return weatherReader.lightGreen; }},
+        {"metarIcao", [] { weatherReader.metarIcao = "EDDF"; }, [] { return weatherReader.metarIcao.empty(); }},
+        {"secondTickPending", [] { secondTickPending = true; }, [] { return !secondTickPending; }},
+        {"readerError", [] { readerError = true; }, [] { return !readerError; }},
+        {"flightNotRunning", [] { flightNotRunning = true; }, [] { return !flightNotRunning; }},
+        {"userAircraft", [] { gf_setUserAircraftPosition({{50, 8}, 364}); },
+         [] { return gf_userAircraftPosition().position.lat == 0 && gf_userAircraftPosition().altitudeFt == 0; }},
+        {"rtProfessional", [] { rtProfessional = true; }, [] { return !rtProfessional; }},
+        {"reevaluateParking", [] { reevaluateRequested = true; }, [] { return !reevaluateRequested; }},
+        {"secondCounter", [] { secondCounter = 1215; }, [] { return secondCounter == 0; }},
+        {"parkingCollectPhase", [] { parkingCollectPhase = true; }, [] { return !parkingCollectPhase; }},
+        {"blockRemovalRequested", [] { blockCallsignRequested = true; }, [] { return !blockCallsignRequested; }},
+        {"simNeverConnected", [] { simNeverConnected = false; }, [] { return simNeverConnected.load(); }},
+        {"stock airports path", [] { lf_setStockAirportsPath(); }, [] { return gf_stockAirportsPath().empty(); }},
+        {"expectedSimVersion", [] { P3D_VERSION.current = 5; expectedSimVersion = 6; },
+         [] { return expectedSimVersion == 5; }},
+        {"userOnGroundKnown", [] { userOnGroundKnown = true; }, [] { return !userOnGroundKnown; }},
+        {"simRunning", [] { simRunning = true; }, [] { return !simRunning; }},
+        {"userObjectId", [] { userObjectId = 9; }, [] { return userObjectId == 2; }},
+        {"simConnectErrorCount", [] { simConnectErrorCount = 4; }, [] { return simConnectErrorCount == 0; }},
+        {"position buffers", [] { positionBufferB.resize(3); std::swap(mainPositionBuffer, simPositionBuffer); },
+         [] { return positionBufferB.empty() && mainPositionBuffer == &positionBufferA; }},
+        {"event queue", [] { eventQueue.resize(2); }, [] { return eventQueue.empty(); }},
+        {"display: simulator connected", [] { mainWindow.simConnected = true; }, [] { return !mainWindow.simConnected; }},
+        {"display: time shift enabled", [] { mainWindow.timeShiftEnabled = false; },
+         [] { return mainWindow.timeShiftEnabled.load(); }},
+        {"display: lights", [] { mainWindow.trafficLight = 1; mainWindow.weatherLight = 0; },
+         [] { return mainWindow.trafficLight == 3 && mainWindow.weatherLight == 3; }},
+        {"display: qnh", [] { mainWindow.qnh = 1020; }, [] { return mainWindow.qnh == 0; }},
+    };
+    for (const Row& row : rows) row.set();
+    runExit(ExitCode::restartIpp, 0);
+    ASSERT_EQ(window_.count(WM_APP_START_WORKER), 1u);
+    for (const Row& row : rows) EXPECT_TRUE(row.afterRestart()) << row.name;
+    EXPECT_FALSE(exitInProgress.load());
+    EXPECT_FALSE(userClosed.load());
+    std::lock_guard lock(trafficReader.seenMutex);
+    trafficReader.seenHexIds.clear();
 }
 
 TEST_F(FinalExitTest, TheTimeShiftIsResetToZero) {

@@ -5,13 +5,19 @@
 #include "core/lifecycle/startup.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "support/program_window.hpp"
 #include "support/sim_link_fixture.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
+#include "ui/edit_boxes.hpp"
 #include "ui/main_window.hpp"
+#include "ui/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <thread>
@@ -92,6 +98,73 @@ TEST_F(MainLoopTest, TheMinuteHourAndDayWorkFollowTheCounter) {
     }
     EXPECT_TRUE(logHasLine(
         "******************************* live traffic livery matching summary *******************************"));
+}
+
+// The work due at each simulator second: the 15-second work (with the 30-second work at
+// multiples of 30), and the 16- and 61-second work only in seconds that are not multiples
+// of 15.
+TEST_F(MainLoopTest, TheScheduleRunsTheWorkDueAtEachSecond) {
+    struct Case {
+        int c;
+        bool every15; // the 15-second work: the reader's reference position follows the user
+        bool every30; // the 30-second work: a raised matching depth is taken
+        bool parkCheck;
+        bool twins;
+    };
+    const Case cases[] = {
+        {30, true, true, false, false},   {32, false, false, true, false},  {45, true, false, false, false},
+        {61, false, false, false, true},  {122, false, false, false, true}, {240, true, true, false, false},
+        {915, true, false, false, false}, {976, false, false, true, true},  {977, false, false, false, false},
+    };
+    userOnGround = true;
+    mainUserBlock.latitude = 50.0379;
+    mainUserBlock.longitude = 8.5622;
+    gf_setUserAircraftPosition({{50.0379, 8.5622}, 364});
+    AircraftIdentity liveIdentity;
+    liveIdentity.callsign = "DLH4AB";
+    // Standing at its stand, with reports due long after the test.
+    PositionSample sample;
+    sample.latitude = 50.5; // far from the user: no collision check removes either
+    sample.longitude = 9.5;
+    sample.airborne = false;
+    sample.stopped = true;
+    sample.dueTick = 1'000'000'000;
+    LiveAircraft& live = liveAcList.emplace_back(sample, liveIdentity, 0.0);
+    live.samples = {sample, sample};
+    live.latitude = sample.latitude;
+    live.longitude = sample.longitude;
+    live.onGround = true;
+    live.lifeState = LifeState::inSim;
+    live.objectId = 40;
+    AircraftIdentity twinIdentity;
+    twinIdentity.callsign = "DLH4AB*";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.c);
+        staticAcList.clear();
+        StaticAircraft& twin = staticAcList.emplace_back(twinIdentity, 0, LatLon{50.5, 9.5}, 0.0, false);
+        twin.lifeState = LifeState::inSim;
+        twin.objectId = 41;
+        {
+            const std::lock_guard lock(trafficReader.boxMutex);
+            trafficReader.referencePos = {};
+        }
+        matchingDepthRaised = true;
+        gf_clearStatus();
+        mainLoopPassCount = 50; // a pass that does not take the user position from the simulator
+        EXPECT_TRUE(second(k.c));
+        {
+            const std::lock_guard lock(trafficReader.boxMutex);
+            EXPECT_EQ(trafficReader.referencePos.lat != 0, k.every15);
+        }
+        EXPECT_EQ(!matchingDepthRaised, k.every30);
+        EXPECT_EQ(test::infoText() == "User aircraft on the ground, no airport in sight", k.parkCheck);
+        EXPECT_EQ(staticAcList.front().lifeState == LifeState::removing, k.twins);
+    }
+    matchingDepthRaised = false;
+    liveAcList.clear();
+    staticAcList.clear();
+    acRemovalQueue.clear();
+    userOnGround = false;
 }
 
 // A re-evaluation runs in two phases 15 seconds apart; in the first the reader collects

@@ -121,9 +121,6 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_EQ(statusText(true), "");
     const std::string log = test::logText();
     std::size_t at = 0;
-    const auto skipped = [](std::string_view step) {
-        return fmt::format("start-up: {} is not available yet, skipped", step);
-    };
     // The first start scans the AI library, writes the list and builds the tables from it.
     for (const std::string& line :
          {std::string("2 airports read from \"input\\airports_p3d.xml\""),
@@ -143,7 +140,8 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     }
     EXPECT_TRUE(liveryIndexBuilt);
     // The stock airport scenery is known before any scan, so that add-on folders are told from it.
-    EXPECT_FALSE(logHasLine(skipped("setting the stock airports path")));
+    // The install path has no Scenery folder on this machine: the user is told, the start goes on.
+    EXPECT_TRUE(logHasLine("Stock airports path does not exist: C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery"));
     EXPECT_EQ(gf_stockAirportsPath(), "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery");
     EXPECT_FALSE(lf_isInStockScenery("D:\\Addons\\EDDF\\scenery"));
     EXPECT_TRUE(lf_isInStockScenery("C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\Scenery\\0501"));
@@ -173,7 +171,6 @@ TEST_F(StartUpTest, AStartRunsItsStepsAndLeavesTheWindowReady) {
     EXPECT_EQ(MAX_FIT_FL.current.load(), 24.0f);
     EXPECT_EQ(control(parking_percentage).text, "");
     EXPECT_EQ(parking_percentage.current.load(), 30);
-    EXPECT_FALSE(logHasLine(skipped("the automatic traffic radius")));
     EXPECT_FALSE(control(LATERAL_RANGE).enabled); // AUTO_RANGE is on
     // Airborne low with no park airport: the automatic 40 nm; the user's 25 nm kept for later.
     EXPECT_EQ(control(LATERAL_RANGE).text, "40");

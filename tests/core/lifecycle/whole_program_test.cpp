@@ -243,5 +243,34 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
 }
 
+// An account without time shifting: the session start switches a kept simulator time off
+// and stores it, and shows the time shift of 0.
+TEST_F(WholeProgramTest, AStandardAccountSwitchesTheKeptSimulatorTimeOff) {
+    test::writeParameters({{"SIM_INSTALL_PATH", "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\"},
+                           {"PROGRAM_VERSION", "10.9.8"},
+                           {"KEEP_SIM_TIME_PAR", "true"},
+                           {"TIME_SHIFT_HOURS", "3"}});
+    json rt = trafficAroundTheUser();
+    rt["auth"]["type"] = 1;
+    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
+    EXPECT_EQ(test::savedParameter("KEEP_SIM_TIME_PAR"), "false");
+    EXPECT_TRUE(logHasLine("Time shift = 0")) << test::logText();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+}
+
+// A login that gives no session: the Weather Reader stops at once, the session start shows
+// "Reader error" and asks for exit code 5, and the program ends on a failure status.
+TEST_F(WholeProgramTest, AReaderErrorAtTheSessionStartEndsTheProgram) {
+    json rt = trafficAroundTheUser();
+    rt["faults"] = json::array({{{"request", "auth"}, {"number", 1}, {"count", 0}, {"status", 400}}});
+    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(waitForLogLine("Error Reader error")) << test::logText();
+    ASSERT_TRUE(waitForLogLine("Exiting: SYSTEM ERROR")) << test::logText();
+    EXPECT_EQ(program->waitForExit(30s), 5) << test::logText();
+    EXPECT_EQ(test::countLogLines("Exiting: SYSTEM ERROR"), 1u) << test::logText();
+}
+
 } // namespace
 } // namespace kiv

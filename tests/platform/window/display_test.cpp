@@ -106,10 +106,21 @@ TEST_F(WindowDisplayTest, TheSnapshotShowsTheWholeWindowWithoutADisplay) {
     const auto program = start("");
     ASSERT_TRUE(waitForErrorShown()) << test::logText();
     const Picture picture(snapshot());
+    // The client area, which the bands fill to the bottom of the status band.
     EXPECT_EQ(picture.width(), 880);
-    EXPECT_EQ(picture.height(), 516);
+    EXPECT_EQ(picture.height(), 476);
     for (const Spot& spot : spots)
         EXPECT_EQ(picture.at(spot.x, spot.y), spot.colour) << spot.what << " " << describe(picture.at(spot.x, spot.y));
+    // The owner line at the top right is drawn whole: its text ends before the window's edge.
+    const auto ownerColumns = [&picture](int fromX, int toX) {
+        int drawn = 0;
+        for (int x = fromX; x < toX; ++x)
+            for (int y = 2; y < 26; ++y)
+                if (picture.at(x, y) != black) ++drawn;
+        return drawn;
+    };
+    EXPECT_GT(ownerColumns(632, 860), 0);
+    EXPECT_EQ(ownerColumns(870, 880), 0) << "the owner line is cut at the right edge";
     program->sendSignal(SIGTERM);
     EXPECT_TRUE(program->waitForExit(20s).has_value());
 }

@@ -96,7 +96,7 @@ TEST_F(PaintTest, HiddenWindowsPaintWhenShownAndUpdateWindowPaintsAtOnce) {
     EXPECT_FALSE(ShowWindow(window.handle(), SW_SHOW));
     EXPECT_TRUE(IsWindowVisible(window.handle()));
     EXPECT_TRUE(UpdateWindow(window.handle()));
-    EXPECT_EQ(lastPainting(window.handle())->paintRect, (RECT{0, 0, 880, 516}));
+    EXPECT_EQ(lastPainting(window.handle())->paintRect, (RECT{0, 0, 880, 476})); // the client area
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, window.handle(), WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }

@@ -213,7 +213,7 @@ TEST_F(WindowTest, WindowPositionAndTopmostState) {
     GetWindowRect(window.handle(), &rect);
     EXPECT_EQ(rect, (RECT{-30000, 15, -30000 + 880, 15 + 516}));
     GetClientRect(window.handle(), &rect);
-    EXPECT_EQ(rect, (RECT{0, 0, 880, 516}));
+    EXPECT_EQ(rect, (RECT{0, 0, 880, 516 - 40})) << "the outer size less the title bar";
 }
 
 LRESULT refuseCreation(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,14 +1,18 @@
 #include "aircraftdata/livery_matching.hpp"
+#include "core/lifecycle/main_loop.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"
+#include "platform/window/testing.hpp"
+#include "support/program_window.hpp"
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
+#include "ui/control_values.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -280,5 +284,35 @@ TEST_F(LiveTrafficTest, ARefusedLiveryReachesTheReport) {
     EXPECT_TRUE(liveAcList.empty());
 }
 
+// A flight refused for want of a livery at depth 1 is created once the user raises the
+// depth in the window: the main loop's next half-minute work lets it be matched again.
+TEST_F(LiveTrafficTest, ARaisedMatchingDepthCreatesAFlightRefusedBefore) {
+    start();
+    test::createMainWindow();
+    const int depthBefore = MATCHING_DEPTH.current;
+    MATCHING_DEPTH.current = 1;
+    // A private flight whose registration the data base does not know: only the generic
+    // livery of its model fits it, from depth 2 on.
+    schedule(flight(0x3C4001, "DEXXX", "C172", "D-EXXX", airborneStart, 12));
+    flyUntil(2800, true);
+    flyUntil(3100);
+    EXPECT_TRUE(gf_isUnmatchedFlight("PVT C172 D-EXXX"));
+    gf_enableControl(MATCHING_DEPTH, true);
+    gf_clearEditBox(MATCHING_DEPTH.controlId);
+    ASSERT_TRUE(platform::typeIntoEdit(MATCHING_DEPTH.window.load(), "2", true));
+    platform::pumpUntilIdle();
+    ASSERT_EQ(MATCHING_DEPTH.current.load(), 2);
+    // Until the main loop's half-minute work the refusal holds: the next try drops the flight.
+    flyUntil(6100);
+    EXPECT_EQ(creationsOf(world(), "DEXXX"), 0u);
+    secondCounter = 30;
+    lf_every30Seconds();
+    EXPECT_FALSE(gf_isUnmatchedFlight("PVT C172 D-EXXX"));
+    flyUntil(9100);
+    EXPECT_EQ(creationsOf(world(), "DEXXX"), 1u);
+    ASSERT_EQ(liveAcList.size(), 1u);
+    EXPECT_EQ(liveAcList[0].identity.liveryTitle, "PVT C172");
+    MATCHING_DEPTH.current = depthBefore;
+}
 } // namespace
 } // namespace kiv

@@ -5,6 +5,7 @@
 #include "traffic/realtraffic/traffic_line.hpp"
 #include "ui/main_window.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -233,6 +234,19 @@ TEST_F(TrafficReaderTest, ThePaceHasAFloorAndACeilingAndAStopEndsAPause) {
     reader.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
     EXPECT_EQ(trafficReader.rrl.load(), 600000);
+}
+
+// The session start's wait for the history ends as soon as it gives up (on an exit
+// request), long before its limit; without a reason to give up it waits the limit out.
+TEST(HistoryHandOverWait, EndsWhenTheWaiterGivesUp) {
+    static std::atomic<int> asked{0};
+    asked = 0;
+    const test::WatchedClock clock;
+    trafficReader.historyHandedOver = false;
+    EXPECT_FALSE(gf_waitForHistoryHandOver(std::chrono::seconds(20), [] { return ++asked > 5; }));
+    EXPECT_LT(clock.slept(), std::chrono::seconds(1));
+    EXPECT_FALSE(gf_waitForHistoryHandOver(std::chrono::seconds(20)));
+    EXPECT_GE(clock.slept(), std::chrono::seconds(20));
 }
 
 } // namespace
