@@ -29,10 +29,26 @@ constexpr std::int32_t defaultParkingPercentage = 30;
 
 bool isLocalApfPath(std::string_view path) { return path.size() >= 8 && path.starts_with(airportsFolder); }
 
+bool isOnTheGlobe(const ParkPosition& stand) {
+    return stand.lat >= -90 && stand.lat <= 90 && stand.lon >= -180 && stand.lon <= 180;
+}
+
+// A stand whose position no map has (a broken or hand-edited file) is reported and left
+// out: the stand grid and every distance need a real position.
+void leaveOutStandsOffTheGlobe() {
+    std::erase_if(parkPositions, [](const ParkPosition& stand) {
+        if (isOnTheGlobe(stand)) return false;
+        gf_logMarked(fmt::format("stand {} lies off the globe (latitude {}, longitude {}), left out", stand.name,
+                                 stand.lat, stand.lon));
+        return true;
+    });
+}
+
 void readLearnedFileOf(const std::string& path, ApfInfo& info, QualityFactor& qf) {
     info.learnedPath = gf_learnedApfPath(path, info.publisher);
     if (!info.learnedPath.empty() && platform::exists(info.learnedPath)) {
         lf_readLearned(info.learnedPath, info, parkPositions);
+        leaveOutStandsOffTheGlobe();
         qf = gf_qualityFactor(parkPositions);
         if (apfHandmade) gf_log("A handmade airport file overruled the archived file!");
         return;
@@ -97,6 +113,7 @@ std::string loadFile(const std::string& path, std::string_view localPath, ApfInf
     gf_setParkAirportElevation(static_cast<double>(*altitude));
     info.airport_name = lf_readStringParameter(document, std::string(airportNameEntry)).value_or("");
     lf_readUniqueStands(document, parkPositions);
+    leaveOutStandsOffTheGlobe();
     qf = gf_packQf(lf_readIntParameter(document, std::string(qfRealEntry)).value_or(-1),
                    lf_readIntParameter(document, std::string(qfSoftEntry)).value_or(-1));
     readLearnedFileOf(path, info, qf);

@@ -136,8 +136,9 @@ TEST_F(ParkingCalculationTest, OptionsOfLiveFlightsAndRegistrationsInUseAreLeftO
     lf_searchRealThenSoft(now, 3, 0);
     ASSERT_EQ(parkCandidates.size(), 1u);
     EXPECT_EQ(parkCandidates[0].callsign, "DLH1");
-    EXPECT_EQ(parkPositions[1].options[0].seq, 0); // excluded for this calculation
-    EXPECT_EQ(parkPositions[2].options[0].seq, 0);
+    EXPECT_TRUE(parkPositions[1].options[0].excluded); // for this calculation, keeping its number
+    EXPECT_EQ(parkPositions[1].options[0].seq, 1);
+    EXPECT_TRUE(parkPositions[2].options[0].excluded);
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
