@@ -17,6 +17,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/lifecycle/startup.hpp"
 #include "core/time_of_week.hpp"
+#include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
@@ -308,10 +309,13 @@ void gf_resetParkedAircraft() {
     parkCandidates.clear();
     gf_removeParkedAircraftOnLeaving();
     lf_leaveParkAirport();
+    // A learned file's live limit ends with its airport; the user's own one (no limit
+    // included) holds again.
     const std::int32_t userMaxLive = configuredMaxLive.load();
-    if (userMaxLive >= 0 && MAX_LIVE.current != userMaxLive) {
+    if (MAX_LIVE.current != userMaxLive) {
         MAX_LIVE.current = userMaxLive;
         showIntValue(MAX_LIVE);
+        gf_applyMaxLive();
     }
 }
 

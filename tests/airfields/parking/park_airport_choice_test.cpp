@@ -3,8 +3,11 @@
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/park_airport_list.hpp"
 #include "airfields/parking/parking_lists.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
@@ -12,9 +15,13 @@
 namespace kiv {
 namespace {
 
+// Wednesday 10:14 UTC: the options made for "now" stay in the half-hour the code reads.
+const std::chrono::system_clock::time_point wednesday_1014{std::chrono::seconds(1736331240)};
+
 class ParkAirportChoiceTest : public test::ParkAirportTest {
 protected:
     ParkAirportChoiceTest() {
+        platform::setClock(&clock_);
         box_.writeFile(airportsTableFile, test::airportTableXml({{"EDDF", "FRA", 50.0333, 8.5706, 364},
                                                                  {"EDFE", "", 49.9614, 8.6436, 386}}));
         gf_readAirportTable();
@@ -30,6 +37,10 @@ protected:
         AIRPORT_RANGE.current = 20;
         AIRPORT_HEIGHT.current = 18000;
     }
+    ~ParkAirportChoiceTest() override {
+        liveAcList.clear();
+        platform::setClock(nullptr);
+    }
 
     static void userAt(LatLon position, bool onGround, double heightFt = 0) {
         gf_setUserAircraftPosition({position, heightFt});
@@ -41,6 +52,8 @@ protected:
         userOnGround = onGround;
         userOnGroundKnown = true;
     }
+
+    platform::ManualClock clock_{wednesday_1014};
 };
 
 TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList) {
@@ -87,6 +100,43 @@ TEST_F(ParkAirportChoiceTest, InTheAirTheListsFirstAirportIsChosenInRangeAndLoad
     userAt({50.0333, 8.5706}, false, 18001);
     gf_checkForParkAirportUpdates(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
+}
+
+// A learned file's live limit holds at its airport only: leaving restores the user's own
+// limit, "no limit" (-1) too, and the aircraft beyond it are removed.
+TEST_F(ParkAirportChoiceTest, LeavingTheAirportRestoresTheUsersLiveLimit) {
+    for (const std::int32_t userLimit : {1, -1}) {
+        SCOPED_TRACE(userLimit);
+        configuredMaxLive = userLimit;
+        MAX_LIVE.current = userLimit;
+        box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
+                       test::airportFileXml({{"altitude", "364"}, {"MAX_LIVE", "5"}}, ""));
+        userAt({50.0333 + 0.0100, 8.5706}, true);
+        gf_checkForParkAirportUpdates(true);
+        ASSERT_EQ(currentParkAirport.code, "EDDF");
+        EXPECT_EQ(MAX_LIVE.current.load(), 5);
+        liveAcList.clear();
+        for (int i = 0; i < 3; ++i) {
+            PositionSample sample;
+            AircraftIdentity identity;
+            identity.callsign = "DLH" + std::to_string(i);
+            identity.hexid = 30000 + static_cast<std::uint32_t>(i);
+            liveAcList.emplace_back(sample, identity, 0.0);
+            LiveAircraft& live = liveAcList.back();
+            live.lifeState = LifeState::inSim;
+            live.motionState = MotionState::airborne;
+            live.objectId = 300 + static_cast<std::uint32_t>(i);
+            live.latitude = 50.0333 + 0.5 - 0.1 * (i + 1);
+            live.longitude = 8.5706;
+        }
+        userAt({50.0333 + 0.5, 8.5706}, false, 3000);
+        gf_checkForParkAirportUpdates(false);
+        ASSERT_TRUE(currentParkAirport.code.empty());
+        EXPECT_EQ(MAX_LIVE.current.load(), userLimit);
+        const auto removing = std::count_if(liveAcList.begin(), liveAcList.end(),
+                                            [](const LiveAircraft& ac) { return ac.lifeState == LifeState::removing; });
+        EXPECT_EQ(removing, userLimit < 0 ? 0 : 2);
+    }
 }
 
 TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {

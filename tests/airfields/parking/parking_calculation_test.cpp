@@ -6,6 +6,7 @@
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/static_placing.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
@@ -37,6 +38,7 @@ void addOption(int stand, int day, std::initializer_list<int> slots, const std::
 class ParkingCalculationTest : public test::ParkAirportTest {
 protected:
     ParkingCalculationTest() {
+        platform::setClock(&clock_); // "now" stays in one half-hour while a test runs
         test::installLiveTrafficData();
         CUSTOM_PARKING_PERCENTAGE.current = -1;
         CUSTOM_MAX_PARK.current = -1;
@@ -52,7 +54,11 @@ protected:
         staticCreationQueue.clear();
         parkCandidates.clear();
         test::clearLiveTrafficData();
+        platform::setClock(nullptr);
     }
+
+    // Wednesday 10:14 UTC.
+    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}};
 };
 
 TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
