@@ -367,7 +367,7 @@ void gf_putParkAirportFirst(const std::string& icao, const LatLon& position) {
 void gf_resetParkAirportChoice() {
     lastListPosition = {};
     deferredParkStart = false;
-    softLearningAllowed = true;
+    softLearningAllowed = false; // the next airport's load decides again
     currentParkAirport = AirportInfo{};
     const std::lock_guard lock(parkAirportMutex);
     parkAirports.clear();

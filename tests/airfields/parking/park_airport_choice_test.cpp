@@ -79,6 +79,11 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList
     EXPECT_FALSE(parkingActive);
     EXPECT_TRUE(gf_parkAirportSnapshot().icao.empty());
     EXPECT_EQ(gf_nearestStandName({50.0333, 8.5706}), "");
+    EXPECT_TRUE(softLearningAllowed); // few stands: soft learning was allowed at EDDF
+
+    // The run-time reset: no soft learning until the next airport's load decides.
+    gf_resetParkAirportChoice();
+    EXPECT_FALSE(softLearningAllowed);
 }
 
 TEST_F(ParkAirportChoiceTest, InTheAirTheListsFirstAirportIsChosenInRangeAndLoadedAtTheNextCheck) {

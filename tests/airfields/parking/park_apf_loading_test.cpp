@@ -6,6 +6,7 @@
 #include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/main_window.hpp"
 
 #include <cmath>
@@ -19,7 +20,11 @@ using test::airportFileXml;
 using test::archivedStand;
 using test::eddfPosition;
 
-class ParkApfLoadingTest : public test::ParkAirportTest {};
+class ParkApfLoadingTest : public test::ParkAirportTest {
+protected:
+    ParkApfLoadingTest() { userOnGround = true; }
+    ~ParkApfLoadingTest() override { userOnGround = false; }
+};
 
 const std::string twoStands =
     archivedStand("A1", 0, "<opt reg=\"D-AIUA\" day=\"1\" hh=\"10,11\" cs=\"DLH1\"/>") + archivedStand("A2", 1) +

@@ -6,6 +6,7 @@
 #include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/stand_lookup.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 
 #include <atomic>
 #include <thread>
@@ -52,7 +53,11 @@ std::vector<int> slotsOf(const ParkPosOption& option) {
     return slots;
 }
 
-class StandLearningTest : public test::ParkAirportTest {};
+class StandLearningTest : public test::ParkAirportTest {
+protected:
+    StandLearningTest() { userOnGround = true; }
+    ~StandLearningTest() override { userOnGround = false; }
+};
 
 TEST_F(StandLearningTest, LeavingAStandFillsGapsOfUpToFiveHalfHours) {
     makeStands({30});
@@ -255,6 +260,9 @@ TEST_F(StandLearningTest, TheNearestStandNameIsSafeOnOtherThreads) {
     makeStands({30});
     EXPECT_EQ(gf_nearestStandName({50.0002, 8.5}), "S1");
     EXPECT_EQ(gf_nearestStandName({50.0006, 8.5}), ""); // 67 m away
+    // In the air over the stand the user aircraft is at no stand.
+    userOnGround = false;
+    EXPECT_EQ(gf_nearestStandName({50.0002, 8.5}), "");
 }
 
 } // namespace
