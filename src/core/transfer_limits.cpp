@@ -7,6 +7,11 @@ namespace kiv {
 namespace {
 std::mutex limitsMutex;
 TransferLimits currentLimits;
+
+// libcurl calls this about once a second while a transfer waits, more often while it moves.
+int lf_stopCallback(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
 } // namespace
 
 TransferLimits gf_transferLimits() {
@@ -26,6 +31,12 @@ void gf_applyTransferLimits(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit_bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTime_s);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.total_s);
+}
+
+void gf_stopTransferWhen(CURL* handle, const std::atomic<bool>& stop) {
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, lf_stopCallback);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
 std::string gf_transferFailureText(CURLcode code, const char* errorBuffer) {

@@ -5,6 +5,7 @@
 // whole transfer that ends one which trickles along just fast enough (generous for the
 // largest download, the data base of tens of megabytes).
 
+#include <atomic>
 #include <string>
 
 #include <curl/curl.h>
@@ -26,6 +27,11 @@ void gf_setTransferLimits(const TransferLimits& limits);
 // Sets the limits on an easy handle. Also switches off libcurl's use of signals, which
 // its time-outs would otherwise use, since transfers run on several threads.
 void gf_applyTransferLimits(CURL* handle);
+
+// Makes the transfer on `handle` end (with CURLE_ABORTED_BY_CALLBACK) within a moment of
+// `stop` being set, also while the server sends nothing. The flag must outlive the
+// transfer; a background job passes the stop flag it was given.
+void gf_stopTransferWhen(CURL* handle, const std::atomic<bool>& stop);
 
 // Why a transfer failed, in libcurl's words: the details of its error buffer (filled when
 // the handle had CURLOPT_ERRORBUFFER), else the text of the code.
