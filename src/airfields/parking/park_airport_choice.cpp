@@ -186,7 +186,9 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
             return;
         }
-        if (!gf_isApfAvailable(airport->code)) {
+        const std::optional<bool> available = gf_isApfAvailable(airport->code);
+        if (!available) return; // the server is being asked; a later check has its answer
+        if (!*available) {
             gf_showStatus(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
             return;
         }

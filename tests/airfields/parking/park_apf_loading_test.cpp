@@ -181,6 +181,7 @@ TEST_F(ParkApfLoadingTest, TheNearestStandOfAnotherAirportsFile) {
                                         "<parkpos id=\"B\" latitude=\"50.0343\" longitude=\"8.5706\"/>"
                                         "<parkpos id=\"C\" latitude=\"50.0343\" longitude=\"8.5706\"/>"));
     gf_forgetStockProbe();
+    while (!gf_isApfAvailable("EDDF")) std::this_thread::sleep_for(std::chrono::milliseconds(5)); // asked off the loop
     const double distance = gf_readDestApfForClosestStand(airport, eddfPosition, stand);
     EXPECT_NEAR(distance, 0.06, 1e-6);
     EXPECT_EQ(stand, "B"); // C is as far: the first wins
