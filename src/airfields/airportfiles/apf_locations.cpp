@@ -1,5 +1,6 @@
 #include "airfields/airportfiles/apf_locations.hpp"
 
+#include "airfields/parking/stand_index.hpp"
 #include "core/background_job.hpp"
 #include "core/downloader.hpp"
 #include "core/log.hpp"
@@ -197,12 +198,31 @@ std::string gf_learnedApfPath(const std::string& apfPath, const std::string& pub
 }
 
 void lf_findOverlappingStands(std::vector<ParkPosition>& stands) {
-    for (ParkPosition& a : stands) {
-        for (const ParkPosition& b : stands) {
-            if (a.standId == b.standId) continue;
-            if (a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position())) a.adjacentIds.push_back(b.standId);
+    std::vector<LatLon> positions;
+    positions.reserve(stands.size());
+    for (const ParkPosition& stand : stands) positions.push_back(stand.position());
+    const StandGrid grid(positions);
+    std::vector<std::vector<std::uint32_t>> overlapping(stands.size());
+    const auto overlaps = [&stands](std::size_t a, std::size_t b) {
+        return stands[a].standId != stands[b].standId &&
+               stands[a].radius + stands[b].radius > 1.1 * gf_distanceNm(stands[a].position(), stands[b].position());
+    };
+    // Two stands overlap when their radii sum above 1.1 times their distance, so the larger
+    // of the two (the earlier of equal ones) finds the other within 2 / 1.1 of its radius.
+    for (std::uint32_t a = 0; a < stands.size(); ++a) {
+        for (const std::uint32_t b : grid.near(positions[a], 2 * stands[a].radius / 1.1 * (1 + 1e-9))) {
+            if (stands[b].radius > stands[a].radius || (stands[b].radius == stands[a].radius && b <= a)) continue;
+            if (overlaps(a, b)) overlapping[a].push_back(b);
+            if (overlaps(b, a)) overlapping[b].push_back(a);
         }
-        a.adjacentIds.shrink_to_fit();
+    }
+    // In stand order, as a walk over all stands would find them.
+    for (std::size_t a = 0; a < stands.size(); ++a) {
+        std::ranges::sort(overlapping[a]);
+        std::vector<std::int32_t>& ids = stands[a].adjacentIds;
+        ids.clear();
+        ids.reserve(overlapping[a].size());
+        for (const std::uint32_t b : overlapping[a]) ids.push_back(stands[b].standId);
     }
 }
 
