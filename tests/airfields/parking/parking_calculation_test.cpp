@@ -3,6 +3,7 @@
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/parked_aircraft.hpp"
 #include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/static_placing.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -147,6 +148,24 @@ TEST_F(ParkingCalculationTest, OptionsOfLiveFlightsAndRegistrationsInUseAreLeftO
     EXPECT_TRUE(parkPositions[2].options[0].excluded);
 }
 
+// Rule 3 of the sweep: an option whose coupled callsign (the flight the aircraft turns
+// into) is live is passed over and stays in the calculation; one whose own callsign is
+// live is excluded.
+TEST_F(ParkingCalculationTest, AnOptionWhoseNextFlightIsLiveIsPassedOverNotExcluded) {
+    makeStands(2);
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot}, "DLH1", "D-AIAA", "DLH2");
+    addOption(2, day, {slot}, "DLH3", "D-AIAC");
+    seenLiveCallsigns = {"DLH2", "DLH3"};
+    lf_searchRealThenSoft(now, 2, 0);
+    EXPECT_TRUE(parkCandidates.empty());
+    EXPECT_FALSE(parkPositions[0].options[0].excluded);
+    EXPECT_TRUE(parkPositions[1].options[0].excluded);
+    seenLiveCallsigns.clear();
+}
+
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
     struct Case {
         std::string callsign;
@@ -187,6 +206,44 @@ TEST_F(ParkingCalculationTest, PlacingQueuesTheCreationAndTheSerialNeverGivesHex
     lf_parkStatic();
     EXPECT_EQ(staticAcList.size(), 1u);
     EXPECT_TRUE(parkCandidates.empty());
+}
+
+// Two parked live aircraft and two statics against the park limit, with one more aircraft
+// on its way (extra 1): live aircraft go only when the limit is below live + extra, a
+// static only when it is below live + extra + statics.
+TEST_F(ParkingCalculationTest, TheParkLimitsBoundaries) {
+    struct Case {
+        int limit;
+        bool liveRemoved;
+        bool staticRemoved;
+    };
+    const Case cases[] = {{5, false, false}, {4, false, true}, {3, false, true}, {2, true, true}, {0, false, true}};
+    makeStands(4);
+    INITIAL_LOAD_ONLY.current = false;
+    const DaySlot now = gf_nowDaySlot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        liveAcList.clear();
+        staticAcList.clear();
+        mainWindow.maxParkCount = c.limit;
+        for (int i = 0; i < 2; ++i) {
+            AircraftIdentity identity;
+            identity.callsign = "DLH" + std::to_string(i);
+            identity.hexid = 20000 + static_cast<std::uint32_t>(i);
+            liveAcList.emplace_back(PositionSample{}, identity, 0.0);
+            liveAcList.back().lifeState = LifeState::inSim;
+            liveAcList.back().motionState = MotionState::parked;
+            liveAcList.back().objectId = 100 + static_cast<std::uint32_t>(i);
+            liveAcList.back().parkedAt = 1 + i;
+            staticAcList.emplace_back(AircraftIdentity{}, 3 + i, LatLon{}, 0, false);
+            staticAcList.back().lifeState = LifeState::inSim;
+            staticAcList.back().objectId = 200 + static_cast<std::uint32_t>(i);
+            staticAcList.back().daySlot = gf_daySlotBefore(now, 2 + i);
+        }
+        lf_checkMaxPark(1);
+        EXPECT_EQ(liveAcList[0].lifeState == LifeState::removing, c.liveRemoved);
+        EXPECT_EQ(staticAcList[1].lifeState == LifeState::removing, c.staticRemoved);
+    }
 }
 
 TEST_F(ParkingCalculationTest, TheParkLimitRemovesTheLongestParkedAndTheEarliestStatic) {

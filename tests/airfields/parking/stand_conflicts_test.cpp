@@ -91,6 +91,48 @@ TEST_F(StandConflictsTest, NeighboursCollideWithinElevenTenthsOfTheirSpans) {
     EXPECT_FALSE(gf_standsCollide(parkPositions[0], parkPositions[2], "C172", "C172"));
 }
 
+// Two A320 half spans of the data base (0.0097 nm, 17.96 m each) reach 39.5 m at 1.1 times
+// their sum: stands 37 m apart collide (not at 1.0 times), 40 m apart do not (at 1.12 they would).
+TEST_F(StandConflictsTest, TheCollisionReachIsElevenTenthsOfBothHalfSpans) {
+    struct Case {
+        double apart_m;
+        bool collide;
+    };
+    for (const Case& c : {Case{37, true}, Case{40, false}}) {
+        const ParkPosition a("X", {}, 50.0, 8.5, 0.0, 25, false, false, false);
+        const ParkPosition b("Y", {}, 50.0 + c.apart_m / 111120.0, 8.5, 0.0, 25, false, false, false);
+        EXPECT_EQ(gf_standsCollide(a, b, "A320", "A320"), c.collide) << c.apart_m;
+    }
+}
+
+// A live aircraft removes the first static within 1.1 times their half spans (17 m each
+// here, so 37.4 m): at 37 m the static goes, at 38 m it stays (at 1.0 times 37 m would stay).
+TEST_F(StandConflictsTest, AStaticTooCloseToALiveAircraftIsRemoved) {
+    struct Case {
+        double apart_m;
+        bool removed;
+    };
+    for (const Case& c : {Case{37, true}, Case{38, false}}) {
+        liveAcList.clear();
+        staticAcList.clear();
+        staticAcList.emplace_back(AircraftIdentity{}, 2, LatLon{50.0 + c.apart_m / 111120.0, 8.5}, 0, false);
+        StaticAircraft& parked = staticAcList.back();
+        parked.identity.callsign = "KLM1*";
+        parked.identity.halfSpan = 17 * metre;
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300;
+        const LiveAircraft& live = addLive("DLH1", {50.0, 8.5}, 0, MotionState::taxi);
+        box_.markLog();
+        gf_removeStaticsNearLive(live);
+        EXPECT_EQ(parked.lifeState == LifeState::removing, c.removed) << c.apart_m;
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "A2      : KLM1*    removed for collision avoidance with live DLH1") !=
+                      lines.end(),
+                  c.removed)
+            << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(StandConflictsTest, AStaticMakesWayForALiveAircraftTakingItsStand) {
     staticAcList.emplace_back(AircraftIdentity{}, 1, parkPositions[0].position(), 0, false);
     staticAcList.back().identity.callsign = "DLH1*";
