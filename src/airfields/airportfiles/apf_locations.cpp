@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 
 #include <curl/curl.h>
@@ -31,10 +32,11 @@ struct StockProbe {
 };
 
 // The probe runs on a thread of its own, so that a slow or stalled server never holds the
-// main loop. The last definite answer is remembered; a failed transfer is asked again at
-// the next look. Both belong to the main loop.
+// main loop. Definite answers are remembered by airport, so that a check comparing two
+// neighbouring airports has both; a failed transfer is asked again at the next look. Both
+// belong to the main loop.
 BackgroundJob<StockProbe> stockProbeJob;
-std::optional<StockProbe> lastStockProbe;
+std::map<std::string, bool> knownStockFiles;
 
 std::string join(std::string_view folder, const std::string& name) { return fmt::format("{}\\{}", folder, name); }
 
@@ -86,7 +88,7 @@ void takeStockProbeAnswer() {
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("{}: {}", "lf_existsStockApfOnServer", e.what()));
     }
-    if (probe && probe->found) lastStockProbe = std::move(probe);
+    if (probe && probe->found) knownStockFiles[probe->icao] = *probe->found;
 }
 
 void replaceFirst(std::string& text, std::string_view what, std::string_view with) {
@@ -137,7 +139,7 @@ bool lf_isArchivePath(std::string_view path) {
 
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
     takeStockProbeAnswer();
-    if (lastStockProbe && lastStockProbe->icao == icao) return lastStockProbe->found;
+    if (const auto known = knownStockFiles.find(icao); known != knownStockFiles.end()) return known->second;
     if (!stockProbeJob.busy()) {
         const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
         stockProbeJob.start([icao, url](const std::atomic<bool>& stop) { return probeServer(icao, url, stop); });
@@ -147,7 +149,7 @@ std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
 
 void gf_forgetStockProbe() {
     stockProbeJob.stop();
-    lastStockProbe.reset();
+    knownStockFiles.clear();
 }
 
 std::string gf_findApf(const std::string& icao) {

@@ -35,9 +35,9 @@ bool lf_isFolderName(std::string_view name);
 // Whether the server has the airport's archived stock file: empty while the server is
 // being asked, which happens on a thread of its own (the call never waits for it); the
 // answer is there at a later call. A definite answer (found, or 404 "not on the server")
-// is remembered until another airport is asked about, so that the park-airport check,
-// which asks every 16 seconds, does not fetch the file each time; after a failed
-// transfer the next call asks again. Main loop only.
+// is remembered for the airport until the run-time reset, so that the park-airport check,
+// which asks every 16 seconds, does not fetch the file each time; after a failed transfer
+// the next call asks again. Main loop only.
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
 // Stops a running probe and forgets the remembered answer (the run-time reset).
 void gf_forgetStockProbe();

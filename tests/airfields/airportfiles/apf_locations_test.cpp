@@ -79,9 +79,12 @@ TEST_F(ApfLocationTest, TheStockFileIsFoundOnTheServerAndTheAnswerIsRemembered) 
     EXPECT_EQ(gf_isApfAvailable("EDDF"), false);
     EXPECT_FALSE(platform::exists("EDDF.xml"));
     downloads_.serve("P3D/archive/stock/EDDF.xml", "<parkpositions/>");
-    // The answer for the airport stays until another airport is asked about.
+    downloads_.serve("P3D/archive/stock/EGLL.xml", "<parkpositions/>");
+    // Each airport's answer stays until the reset, also while another airport is asked about.
+    EXPECT_EQ(answerFor("EGLL"), true);
     EXPECT_EQ(gf_findApf("EDDF"), "");
-    EXPECT_EQ(answerFor("EGLL"), false);
+    EXPECT_EQ(gf_findApf("EGLL"), "archive/stock/EGLL.xml");
+    gf_forgetStockProbe();
     EXPECT_EQ(answerFor("EDDF"), true);
     EXPECT_EQ(gf_findApf("EDDF"), "archive/stock/EDDF.xml");
     EXPECT_FALSE(platform::exists("EDDF.xml"));
