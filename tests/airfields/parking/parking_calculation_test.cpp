@@ -11,6 +11,7 @@
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/aircraft/sample_checks.hpp"
 #include "ui/main_window.hpp"
 
 namespace kiv {
@@ -206,6 +207,38 @@ TEST_F(ParkingCalculationTest, PlacingQueuesTheCreationAndTheSerialNeverGivesHex
     lf_parkStatic();
     EXPECT_EQ(staticAcList.size(), 1u);
     EXPECT_TRUE(parkCandidates.empty());
+}
+
+// Parked live aircraft stay up to 180 minutes when heavy, 90 otherwise; longer ones are
+// removed and the others become live stayers, shortest parked first.
+TEST_F(ParkingCalculationTest, LiveAircraftStayOnTheirStandsUpToTheirLimit) {
+    struct Case {
+        AircraftCategory category;
+        std::int64_t minutes;
+        bool removed;
+    };
+    const Case cases[] = {{AircraftCategory::heavy, 180, false}, {AircraftCategory::heavy, 181, true},
+                          {AircraftCategory::large, 90, false}, {AircraftCategory::large, 91, true}};
+    INITIAL_LOAD_ONLY.current = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        liveAcList.clear();
+        AircraftIdentity identity;
+        identity.callsign = "DLH1";
+        identity.hexid = 20001;
+        identity.category = c.category;
+        liveAcList.emplace_back(PositionSample{}, identity, 0.0);
+        LiveAircraft& live = liveAcList.back();
+        live.lifeState = LifeState::inSim;
+        live.motionState = MotionState::parked;
+        live.objectId = 101;
+        live.standId = 2;
+        live.parkedAt = gf_nowFileTime() - c.minutes * 60 * 10000000; // file time counts 100 ns
+        lf_collectLiveStayers();
+        EXPECT_EQ(live.lifeState == LifeState::removing, c.removed);
+        ASSERT_EQ(liveStayers.size(), c.removed ? 0u : 1u);
+        if (!c.removed) EXPECT_EQ(liveStayers[0].minutes, c.minutes);
+    }
 }
 
 // Two parked live aircraft and two statics against the park limit, with one more aircraft
