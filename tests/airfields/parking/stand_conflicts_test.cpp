@@ -4,6 +4,7 @@
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/user_collisions.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
@@ -179,6 +180,49 @@ TEST_F(StandConflictsTest, TheDriveOntoAStandLastsAtLeastOneSecond) {
     arriveAtStand(second);
     EXPECT_EQ(liveAcList.back().lifeState, LifeState::removing);
     EXPECT_TRUE(parkPositions[0].occupied);
+}
+
+// Parking at a stand learns the aircraft there now (a real option of its registration)
+// when the stand's cargo flag suits it; a cargo aircraft on a passenger stand teaches the
+// stand that it takes cargo instead.
+TEST_F(StandConflictsTest, ArrivingAtAStandLearnsTheAircraftOrTheStandsCargoFlag) {
+    platform::ManualClock clock{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}}; // Wed 10:14
+    platform::setClock(&clock);
+    struct Case {
+        std::string airline;
+        bool cargo;
+        bool learned;
+        bool cargoLearned;
+    };
+    const Case cases[] = {{"DLH", false, true, false}, {"FDX", true, false, true}, {"", false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.airline);
+        liveAcList.clear();
+        ParkPosition& stand = parkPositions[1];
+        stand.options.clear();
+        stand.occupied = stand.cargo = stand.cargoChanged = false;
+        LiveAircraft& arriving = addLive("ABC1", stand.position(), 2, MotionState::parking);
+        arriving.identity.airline = c.airline;
+        arriving.identity.registration = "D-AIUA";
+        arriving.identity.cargo = c.cargo;
+        arriving.standPos = stand.position();
+        box_.markLog();
+        arriveAtStand(arriving);
+        EXPECT_EQ(arriving.motionState, MotionState::parked);
+        ASSERT_EQ(stand.options.size(), c.learned ? 1u : 0u);
+        if (c.learned) {
+            EXPECT_EQ(stand.options[0].registration, "D-AIUA");
+            EXPECT_EQ(stand.options[0].callsign, "ABC1");
+            EXPECT_EQ(stand.options[0].day, 3);
+            EXPECT_EQ(stand.options[0].halfHours, gf_halfHourBit(20));
+        }
+        EXPECT_EQ(stand.cargo && stand.cargoChanged, c.cargoLearned);
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.find("cargo attribute set to true") != std::string::npos; }),
+                  c.cargoLearned);
+    }
+    platform::setClock(nullptr);
 }
 
 // Only what lies on the way ahead is in the user's way: an aircraft flying away, or one
