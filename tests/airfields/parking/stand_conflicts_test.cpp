@@ -1,6 +1,8 @@
 #include "airfields/parking/stand_conflicts.hpp"
 
 #include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/parked_aircraft.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/user_collisions.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -223,6 +225,60 @@ TEST_F(StandConflictsTest, ArrivingAtAStandLearnsTheAircraftOrTheStandsCargoFlag
                   c.cargoLearned);
     }
     platform::setClock(nullptr);
+}
+
+// A live aircraft on the ground removes the static made of its own flight (its callsign
+// with "*", or its registration); airborne it removes none, nor statics of other flights.
+TEST_F(StandConflictsTest, ALiveAircraftRemovesItsStaticTwin) {
+    struct Case {
+        std::string staticCallsign;
+        std::string staticRegistration;
+        bool onGround;
+        bool removed;
+    };
+    const Case cases[] = {{"DLH1*", "", true, true},
+                          {"KLM7*", "D-AIUA", true, true},
+                          {"DLH1*", "", false, false},
+                          {"DLH12*", "D-AIUB", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staticCallsign);
+        liveAcList.clear();
+        staticAcList.clear();
+        staticAcList.emplace_back(AircraftIdentity{}, 3, parkPositions[2].position(), 0, false);
+        staticAcList.back().identity.callsign = c.staticCallsign;
+        staticAcList.back().identity.registration = c.staticRegistration;
+        staticAcList.back().lifeState = LifeState::inSim;
+        staticAcList.back().objectId = 300;
+        LiveAircraft& live = addLive("DLH1", parkPositions[0].position(), 0, MotionState::taxi);
+        live.identity.registration = "D-AIUA";
+        live.onGround = c.onGround;
+        gf_removeStaticTwinOfLiveAc(live);
+        EXPECT_EQ(staticAcList[0].lifeState == LifeState::removing, c.removed);
+    }
+}
+
+// Clearing the user's reserved stand removes the static standing there, else a parked
+// live aircraft there; aircraft on other stands stay.
+TEST_F(StandConflictsTest, TheReservedStandIsCleared) {
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reservedStand = "A2";
+    }
+    staticAcList.emplace_back(AircraftIdentity{}, 1, parkPositions[0].position(), 0, false);
+    staticAcList.emplace_back(AircraftIdentity{}, 2, parkPositions[1].position(), 0, false);
+    for (StaticAircraft& parked : staticAcList) {
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300 + static_cast<std::uint32_t>(parked.standId);
+    }
+    LiveAircraft& live = addLive("DLH1", parkPositions[1].position(), 2, MotionState::parked);
+    gf_clearReservedStand();
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::inSim);
+    EXPECT_EQ(staticAcList[1].lifeState, LifeState::removing);
+    EXPECT_EQ(live.lifeState, LifeState::inSim);
+    gf_clearReservedStand(); // the static is on its way out: now the live aircraft goes
+    EXPECT_EQ(live.lifeState, LifeState::removing);
+    const std::lock_guard lock(parkAirportMutex);
+    reservedStand.clear();
 }
 
 // Only what lies on the way ahead is in the user's way: an aircraft flying away, or one
