@@ -3,6 +3,8 @@
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/stand_learning.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/user_collisions.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -279,6 +281,58 @@ TEST_F(StandConflictsTest, TheReservedStandIsCleared) {
     EXPECT_EQ(live.lifeState, LifeState::removing);
     const std::lock_guard lock(parkAirportMutex);
     reservedStand.clear();
+}
+
+// A ground track that ends at the park airport without a stand learns a soft option on
+// a free stand: within 5 nm of the airport, on the ground or below 2,500 ft, with soft
+// learning on and allowed at this airport.
+TEST_F(StandConflictsTest, AGroundTrackEndingAtTheAirportLearnsASoftStand) {
+    platform::ManualClock clock{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}}; // Wed 10:14
+    platform::setClock(&clock);
+    const bool learnSoftBefore = LEARN_SOFT.current;
+    currentParkAirport.code = "EDDF";
+    currentParkAirport.lat = 50.0;
+    currentParkAirport.lon = 8.5;
+    struct Case {
+        const char* what;
+        double north_nm;
+        bool notAirborne;
+        double height_ft;
+        bool learnSoft;
+        bool allowed;
+        bool learned;
+    };
+    const Case cases[] = {{"on the ground", 0, true, 0, true, true, true},
+                          {"just below 2500 ft", 0, false, 2499, true, true, true},
+                          {"at 2500 ft", 0, false, 2500, true, true, false},
+                          {"beyond 5 nm", 5.01, true, 0, true, true, false},
+                          {"LEARN_SOFT off", 0, true, 0, false, true, false},
+                          {"not allowed here", 0, true, 0, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        liveAcList.clear();
+        softLearnSlots.clear();
+        for (ParkPosition& stand : parkPositions) stand.options.clear();
+        LEARN_SOFT.current = c.learnSoft;
+        softLearningAllowed = c.allowed;
+        LiveAircraft& ac = addLive("DLH1", {50.0 + c.north_nm / 60.0, 8.5}, 0, MotionState::taxi);
+        ac.identity.airline = "DLH";
+        ac.identity.registration = "D-AIUA";
+        ac.identity.category = AircraftCategory::large;
+        ac.heightAboveGround = c.height_ft;
+        learnSoftParkPos(ac, c.notAirborne);
+        std::size_t soft = 0;
+        for (const ParkPosition& stand : parkPositions)
+            for (const ParkPosOption& option : stand.options)
+                if (option.real == 0 && option.registration == "D-AIUA" && option.halfHours == gf_halfHourBit(20))
+                    ++soft;
+        EXPECT_EQ(soft, c.learned ? 1u : 0u);
+    }
+    currentParkAirport = AirportInfo{};
+    softLearnSlots.clear();
+    LEARN_SOFT.current = learnSoftBefore;
+    softLearningAllowed = false;
+    platform::setClock(nullptr);
 }
 
 // Only what lies on the way ahead is in the user's way: an aircraft flying away, or one
