@@ -9,6 +9,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
@@ -165,6 +166,44 @@ TEST_F(ParkingCalculationTest, AnOptionWhoseNextFlightIsLiveIsPassedOverNotExclu
     EXPECT_FALSE(parkPositions[0].options[0].excluded);
     EXPECT_TRUE(parkPositions[1].options[0].excluded);
     seenLiveCallsigns.clear();
+}
+
+// The parked traffic at the park airport becomes candidates on the stands the aircraft
+// stand on, unless the flight is live, no stand lies within 110 m, or enough are wanted.
+TEST_F(ParkingCalculationTest, ParkedTrafficBecomesCandidatesOnItsStands) {
+    makeStands(4);
+    parking_percentage.current = 75; // 3 wanted
+    const auto record = [](std::uint32_t hexId, const std::string& callsign, int stand, double north_m) {
+        ParkedTrafficRecord r;
+        r.hexId = hexId;
+        r.callsign = callsign;
+        r.type = "A320";
+        r.registration = "D-AIZZ";
+        r.latitude = 50.0 + (stand * 200 + north_m) / 111120.0;
+        r.longitude = 8.5;
+        r.age = 3;
+        return r;
+    };
+    trafficReader.parkedTraffic = {record(0x3c0001, "DLH1", 0, 5),    record(0x3c0002, "DLH2", 1, 0),
+                                   record(0x3c0003, "DLH3", 3, 300),  record(0x3c0004, "DLH4", 3, 0),
+                                   record(0x3c0005, "DLH5", 2, 0),    record(0x3c0006, "DLH6", 3, 0)};
+    trafficReader.parkedTraffic[0].registration = "D-AIAA";
+    trafficReader.parkedTraffic[1].registration = "D-AIAB";
+    trafficReader.parkedTraffic[4].registration = "D-AIAC";
+    seenLiveCallsigns = {"DLH4"}; // live now: no static of it
+    box_.markLog();
+    lf_addPtCandidates();
+    std::vector<std::pair<std::string, int>> taken;
+    for (const ParkCandidate& c : parkCandidates) taken.emplace_back(c.callsign, c.standId);
+    EXPECT_EQ(taken, (std::vector<std::pair<std::string, int>>{{"DLH1", 1}, {"DLH2", 2}, {"DLH5", 3}}));
+    EXPECT_EQ(parkCandidates[0].offset, 3);
+    EXPECT_TRUE(parkPositions[0].taken);
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("could not find a stand for PT's") != std::string::npos && line.find("DLH3") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+    seenLiveCallsigns.clear();
+    trafficReader.parkedTraffic.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
