@@ -2,6 +2,7 @@
 
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/parking_adjustment.hpp"
 #include "airfields/parking/parking_lists.hpp"
 #include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
@@ -204,6 +205,42 @@ TEST_F(ParkingCalculationTest, ParkedTrafficBecomesCandidatesOnItsStands) {
     })) << ::testing::PrintToString(lines);
     seenLiveCallsigns.clear();
     trafficReader.parkedTraffic.clear();
+}
+
+// The renewal reviews each static made from a learned option: its flight live again, or
+// its stand's occupation over, removes it; a candidate of the same flight on its stand, or
+// an option of its airline and type still covering now, keeps it.
+TEST_F(ParkingCalculationTest, TheRenewalKeepsOrRemovesEachStaticOfAnOption) {
+    makeStands(4);
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(3, day, {slot - 1}, "DLH30", "D-AIAC"); // covers now within the fit window
+    addOption(4, day, {slot - 4}, "DLH40", "D-AIAD"); // over for too long
+    realFit = 2;
+    softFit = -1;
+    const char* callsigns[] = {"DLH10*", "DLH20*", "DLH30*", "DLH40*"};
+    for (int i = 0; i < 4; ++i) {
+        AircraftIdentity identity;
+        identity.callsign = callsigns[i];
+        identity.secondCallsign = std::string(callsigns[i]).substr(0, 5);
+        identity.airline = "DLH";
+        identity.type = "A320";
+        staticAcList.emplace_back(identity, i + 1, parkPositions[static_cast<std::size_t>(i)].position(), 0, false);
+        StaticAircraft& parked = staticAcList.back();
+        parked.fromOption = 1;
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300 + static_cast<std::uint32_t>(i);
+        parked.daySlot = gf_daySlotBefore(now, 2);
+    }
+    seenLiveCallsigns = {"DLH10"}; // its flight is live now
+    parkCandidates.push_back({0, 1, 2, 1, "DLH", "A320", "DLH20", "", "D-AIAB", true});
+    for (StaticAircraft& parked : staticAcList) lf_reviewStatic(now, parked);
+    lf_executeRemovals();
+    const LifeState expected[] = {LifeState::removing, LifeState::inSim, LifeState::inSim, LifeState::removing};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(staticAcList[i].lifeState, expected[i]) << callsigns[i];
+    EXPECT_TRUE(parkCandidates.empty()); // the static on stand 2 stands for the candidate
+    seenLiveCallsigns.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
