@@ -20,6 +20,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
 namespace {
 
 using kiv::ParkPosition;
@@ -62,10 +67,10 @@ void readLearned(benchmark::State& state, const std::string& file, std::vector<P
     kiv::platform::createDirectories("airports\\learned\\stock");
     kiv::platform::writeFileReplacing(path, file);
     for (auto _ : state) {
-        std::vector<ParkPosition> stands = base;
-        kiv::ApfInfo info;
-        kiv::lf_readLearned(path, info, stands);
-        benchmark::DoNotOptimize(stands.data());
+        kiv::ApfReading reading;
+        reading.stands = base;
+        kiv::lf_readLearned(path, reading);
+        benchmark::DoNotOptimize(reading.stands.data());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -139,7 +144,7 @@ BENCHMARK(BM_BglHelipads)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)-
 
 // A large airport: 1,000 stands, and a learned file of a year: on every stand each weekday
 // 20 registrations, each over a few half-hours.
-void BM_LoadLargeAirport(benchmark::State& state) {
+void writeLargeAirport() {
     std::string archived;
     std::string learned;
     for (int s = 0; s < 1000; ++s) {
@@ -159,18 +164,60 @@ void BM_LoadLargeAirport(benchmark::State& state) {
     kiv::platform::writeFileReplacing("airports\\my_ORBX\\EDDF.xml", learnedFile(archived));
     kiv::platform::writeFileReplacing("airports\\learned\\simaddon\\EDDF.xml", learnedFile(learned));
     kiv::gf_setParkAirport("EDDF", {50.0, 8.5}, 0);
-    for (auto _ : state) {
-        kiv::parkPositions.clear();
-        kiv::apfInfo = kiv::ApfInfo{};
-        kiv::QualityFactor qf = 0;
-        benchmark::DoNotOptimize(kiv::gf_readApf("airports\\my_ORBX\\EDDF.xml", kiv::apfInfo, qf));
-    }
+}
+
+void countLoaded(benchmark::State& state) {
     std::size_t options = 0;
     for (const ParkPosition& stand : kiv::parkPositions) options += stand.options.size();
     state.counters["stands"] = static_cast<double>(kiv::parkPositions.size());
     state.counters["options"] = static_cast<double>(options);
 }
+
+// The whole load, from the start of the reading until a pass has taken it over: the time
+// the reading runs off the main loop.
+void BM_LoadLargeAirport(benchmark::State& state) {
+    writeLargeAirport();
+    for (auto _ : state) {
+        kiv::parkPositions.clear();
+        kiv::apfInfo = kiv::ApfInfo{};
+        kiv::QualityFactor qf = 0;
+        benchmark::DoNotOptimize(kiv::test::loadParkAirportFile("airports\\my_ORBX\\EDDF.xml", kiv::apfInfo, qf));
+    }
+    countLoaded(state);
+}
 BENCHMARK(BM_LoadLargeAirport)->Unit(benchmark::kMillisecond);
+
+// What stays on the main loop: the one pass that takes the read airport over (stands,
+// neighbours, stand grid, settings, log lines, window). The passes before it, which find
+// the reading still running, are timed apart ("waiting pass").
+void BM_TakeOverLargeAirport(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    writeLargeAirport();
+    Clock::duration waiting{};
+    std::int64_t waitingPasses = 0;
+    for (auto _ : state) {
+        kiv::parkPositions.clear();
+        kiv::apfInfo = kiv::ApfInfo{};
+        kiv::QualityFactor qf = 0;
+        if (kiv::gf_startReadingApf("airports\\my_ORBX\\EDDF.xml")) state.SkipWithError("not started");
+        for (;;) {
+            const Clock::time_point begin = Clock::now();
+            const std::optional<std::string> text = kiv::gf_takeApfReading(kiv::apfInfo, qf);
+            const Clock::duration pass = Clock::now() - begin;
+            if (text) {
+                state.SetIterationTime(std::chrono::duration<double>(pass).count());
+                break;
+            }
+            waiting += pass;
+            ++waitingPasses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    countLoaded(state);
+    state.counters["waiting pass us"] =
+        std::chrono::duration<double, std::micro>(waiting).count() / static_cast<double>(std::max<std::int64_t>(1, waitingPasses));
+}
+BENCHMARK(BM_TakeOverLargeAirport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -42,7 +42,7 @@ void loadParkAirportFile(const std::string& path) {
     apfInfo = ApfInfo{};
     QualityFactor qf = 0;
     try {
-        gf_readApf(path, apfInfo, qf);
+        test::loadParkAirportFile(path, apfInfo, qf);
     } catch (const UserErrorException&) { // 65: no altitude, 94: a stand name twice
     }
     parkPositions.clear();

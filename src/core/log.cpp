@@ -1,5 +1,6 @@
 #include "core/log.hpp"
 
+#include "core/deferred_effects.hpp"
 #include "core/exceptions.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
@@ -20,6 +21,10 @@ std::mutex logMutex;
 platform::TextOutputFile logFile;
 
 void writeLine(std::string_view prefix, std::string_view text) {
+    if (DeferredEffects* deferred = gf_recordedEffects()) {
+        deferred->add([prefix = std::string(prefix), text = std::string(text)] { writeLine(prefix, text); });
+        return;
+    }
     std::lock_guard lock(logMutex);
     if (!logFile.isOpen()) return;
     logFile.write(prefix);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
@@ -31,10 +32,10 @@ void keepCopy(const std::string& path, ApfInfo& info) {
     }
 }
 
-void readHandmade(const pugi::xml_document& document, std::vector<ParkPosition>& stands) {
-    apfHandmade = true;
-    stands.clear();
-    lf_readUniqueStands(document, stands);
+void readHandmade(const pugi::xml_document& document, ApfReading& reading) {
+    reading.handmade = true;
+    reading.stands.clear();
+    lf_readUniqueStands(document, reading.stands);
     gf_logIndented(fmt::format("{:24}: {}", handmadeEntry, *lf_readStringParameter(document, std::string(handmadeEntry))));
 }
 
@@ -64,7 +65,6 @@ void readManualStand(const pugi::xml_node& parkpos, const std::string& name, con
 }
 
 void mergeLearned(const pugi::xml_document& document, const std::string& path, std::vector<ParkPosition>& stands) {
-    apfHandmade = false;
     const pugi::xml_node parkpositions = document.child("parkpositions");
     if (!parkpositions) return;
     StandsByName index = indexByName(stands);
@@ -103,6 +103,14 @@ private:
     std::map<Key, HalfHourSet> halfHours_;
 };
 
+// The settings change the running parameters and their controls: the main loop applies
+// them from a copy of the file's parameters.
+void applySettingsOnMainLoop(const pugi::xml_document& document) {
+    auto parameters = std::make_shared<pugi::xml_document>();
+    for (const pugi::xml_node block : document.children("parameters")) parameters->append_copy(block);
+    gf_onMainLoop([parameters] { lf_applyLearnedSettings(*parameters); });
+}
+
 } // namespace
 
 std::string lf_learnedCopyPath(const std::string& path) {
@@ -134,7 +142,8 @@ bool mergeLearnedParkPos(const pugi::xml_node& parkpos, const std::string& name,
     return true;
 }
 
-void lf_readLearned(const std::string& path, ApfInfo& info, std::vector<ParkPosition>& stands) {
+void lf_readLearned(const std::string& path, ApfReading& reading) {
+    ApfInfo& info = reading.info;
     try {
         pugi::xml_document document;
         const pugi::xml_parse_result loaded = gf_loadXml(document, path);
@@ -150,15 +159,16 @@ void lf_readLearned(const std::string& path, ApfInfo& info, std::vector<ParkPosi
         }
         const std::string learnedName = lf_readStringParameter(document, std::string(airportNameEntry)).value_or("");
         if (learnedName != info.airport_name)
-            gf_showStatus(fmt::format("Warning: learned file airport name: \"{}\" differs from archived file airport "
-                                      "name: \"{}\"",
-                                      learnedName, info.airport_name),
-                          true);
-        lf_applyLearnedSettings(document);
-        if (lf_readStringParameter(document, std::string(handmadeEntry)))
-            readHandmade(document, stands);
-        else
-            mergeLearned(document, path, stands);
+            gf_onMainLoop([warning = fmt::format("Warning: learned file airport name: \"{}\" differs from archived "
+                                                 "file airport name: \"{}\"",
+                                                 learnedName, info.airport_name)] { gf_showStatus(warning, true); });
+        applySettingsOnMainLoop(document);
+        if (lf_readStringParameter(document, std::string(handmadeEntry))) {
+            readHandmade(document, reading);
+        } else {
+            reading.handmade = false;
+            mergeLearned(document, path, reading.stands);
+        }
     } catch (const std::exception& e) {
         gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
         if (!info.learnedReadInPart) keepCopy(path, info);

@@ -12,6 +12,10 @@
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace kiv {
 namespace {
 
@@ -58,7 +62,7 @@ protected:
 
 TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList) {
     userAt({50.0333 + 0.0018 + 0.0002, 8.5706}, true); // 22 m from stand A3
-    gf_checkForParkAirportUpdates(true);
+    checkParkAirport(true);
     EXPECT_EQ(currentParkAirport.code, "EDDF");
     EXPECT_TRUE(parkingActive);
     EXPECT_EQ(parkPositions.size(), 3u);
@@ -73,7 +77,7 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList
 
     // Taking off and climbing out of range leaves the airport.
     userAt({50.0333 + 0.5, 8.5706}, false, 3000);
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
     EXPECT_TRUE(parkPositions.empty());
     EXPECT_FALSE(parkingActive);
@@ -91,19 +95,19 @@ TEST_F(ParkAirportChoiceTest, InTheAirTheListsFirstAirportIsChosenInRangeAndLoad
     lf_readMyParkAirports();
     // 20 nm north at exactly AIRPORT_HEIGHT: in sight.
     userAt({50.0333 + 20.0 / 60.0 - 0.0001, 8.5706}, false, 18000);
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_EQ(currentParkAirport.code, "EDDF");
     EXPECT_TRUE(deferredParkStart);
     EXPECT_TRUE(parkPositions.empty());
     EXPECT_TRUE(logged("EDDF in sight at 20.0 nm"));
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_EQ(parkPositions.size(), 3u);
     EXPECT_EQ(gf_parkAirportSnapshot().reservedStand, "A2");
     EXPECT_TRUE(mainWindow.reservedStandFound);
 
     // Above AIRPORT_HEIGHT over the airport: out of sight.
     userAt({50.0333, 8.5706}, false, 18001);
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
 }
 
@@ -117,7 +121,7 @@ TEST_F(ParkAirportChoiceTest, LeavingTheAirportRestoresTheUsersLiveLimit) {
         box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
                        test::airportFileXml({{"altitude", "364"}, {"MAX_LIVE", "5"}}, ""));
         userAt({50.0333 + 0.0100, 8.5706}, true);
-        gf_checkForParkAirportUpdates(true);
+        checkParkAirport(true);
         ASSERT_EQ(currentParkAirport.code, "EDDF");
         EXPECT_EQ(MAX_LIVE.current.load(), 5);
         liveAcList.clear();
@@ -135,13 +139,70 @@ TEST_F(ParkAirportChoiceTest, LeavingTheAirportRestoresTheUsersLiveLimit) {
             live.longitude = 8.5706;
         }
         userAt({50.0333 + 0.5, 8.5706}, false, 3000);
-        gf_checkForParkAirportUpdates(false);
+        checkParkAirport(false);
         ASSERT_TRUE(currentParkAirport.code.empty());
         EXPECT_EQ(MAX_LIVE.current.load(), userLimit);
         const auto removing = std::count_if(liveAcList.begin(), liveAcList.end(),
                                             [](const LiveAircraft& ac) { return ac.lifeState == LifeState::removing; });
         EXPECT_EQ(removing, userLimit < 0 ? 0 : 2);
     }
+}
+
+// A large airport (1,000 stands, a learned file with 20,000 options) is read off the main
+// loop: the check that starts the load comes back at once, the passes go on while the file
+// is read, a check in between leaves the loading airport alone, and the pass that takes the
+// file over logs its lines in the order of the files.
+TEST_F(ParkAirportChoiceTest, WhileALargeAirportIsReadTheMainLoopKeepsPassing) {
+    std::string archived;
+    std::string learned;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        archived += "<parkpos id=\"" + name + "\" latitude=\"" + std::to_string(50.0333 + (i / 50) * 0.0009) +
+                    "\" longitude=\"" + std::to_string(8.5706 + (i % 50) * 0.0013) + "\" radius=\"20\"/>";
+        std::string options;
+        for (int r = 0; r < 20; ++r)
+            options += "<opt reg=\"D-A" + std::to_string(r) + "\" airl=\"DLH\" type=\"A320\" day=\"" +
+                       std::to_string(r % 7 + 1) + "\" hh=\"" + std::to_string(r) + "\" cs=\"DLH" + std::to_string(r) +
+                       "\"/>";
+        learned += "<parkpos id=\"" + name + "\">" + options + "</parkpos>";
+    }
+    box_.writeFile("airports\\my_ORBX\\EDDF.xml",
+                   test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}}, archived));
+    box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
+                   test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}, {"MAX_LIVE", "40"}},
+                                        learned));
+    userAt({50.0333 - 0.0100, 8.5706}, true);
+    gf_checkForParkAirportUpdates(true);
+    EXPECT_TRUE(gf_readingApf());
+    EXPECT_FALSE(parkingActive);
+    EXPECT_TRUE(parkPositions.empty());
+    EXPECT_FALSE(logged("Read from learned airport file: \"airports\\learned\\simaddon\\EDDF.xml\""));
+
+    userAt({50.0333 + 0.5, 8.5706}, false, 3000); // out of sight: left only once loaded
+    gf_checkForParkAirportUpdates(false);
+    EXPECT_EQ(currentParkAirport.code, "EDDF");
+
+    int passes = 0;
+    for (; gf_readingApf(); ++passes) {
+        gf_takeParkAirportLoad();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(passes, 1);
+    EXPECT_TRUE(parkingActive);
+    ASSERT_EQ(parkPositions.size(), 1000u);
+    EXPECT_EQ(parkPositions[999].options.size(), 20u);
+    EXPECT_EQ(MAX_LIVE.current.load(), 40);
+    const std::vector<std::string> lines = box_.logLines();
+    const auto at = [&lines](std::string_view line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const auto learnedRead = at("Read from learned airport file: \"airports\\learned\\simaddon\\EDDF.xml\"");
+    const auto maxLive = at("          MAX_LIVE                : 40");
+    const auto fileRead = at("Airport file read from \"airports\\my_ORBX\\EDDF.xml\" for Frankfurt");
+    EXPECT_LT(learnedRead, maxLive);
+    EXPECT_LT(maxLive, fileRead);
+    EXPECT_LT(fileRead, static_cast<std::ptrdiff_t>(lines.size()));
+
+    checkParkAirport(false);
+    EXPECT_TRUE(currentParkAirport.code.empty());
 }
 
 TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {
@@ -158,7 +219,7 @@ TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {
     gf_putParkAirportFirst("EDFE", {49.9614, 8.6436});
     DESTINATION.setCurrent("EDFE"); // the list keeps its order
     userAt({50.0333 + 0.0100, 8.5706}, true); // on the airport, away from every stand
-    gf_checkForParkAirportUpdates(true);
+    checkParkAirport(true);
     EXPECT_EQ(box_.readFile(myParkAirportsFile), "EDDF,B3\r\nEDFE\r\n");
     std::string message;
     EXPECT_TRUE(gf_checkParkAirportsFile(true, message));
