@@ -313,7 +313,9 @@ TEST_F(ParkingCalculationTest, LiveAircraftStayOnTheirStandsUpToTheirLimit) {
         lf_collectLiveStayers();
         EXPECT_EQ(live.lifeState == LifeState::removing, c.removed);
         ASSERT_EQ(liveStayers.size(), c.removed ? 0u : 1u);
-        if (!c.removed) EXPECT_EQ(liveStayers[0].minutes, c.minutes);
+        if (!c.removed) {
+            EXPECT_EQ(liveStayers[0].minutes, c.minutes);
+        }
     }
 }
 
