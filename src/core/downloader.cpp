@@ -154,6 +154,12 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
     }
 }
 
+long Downloader::responseCode() const {
+    long code = 0;
+    if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
 std::optional<std::string> gf_downloadAndUnzipText(std::string_view archiveName, std::string_view target) {
     std::optional<std::string> text;
     {

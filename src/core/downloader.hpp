@@ -44,6 +44,10 @@ public:
     // after a failure the file stays as far as it was written.
     bool download(const std::string& url, const std::string& localPath, bool binary);
 
+    // The HTTP status of the last transfer (404 for a file the server does not have); 0
+    // when no reply came (refused, timed out, stopped) or there is no handle.
+    long responseCode() const;
+
 private:
     CURL* handle_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "core/log.hpp"
 
+#include "core/deferred_effects.hpp"
 #include "core/exceptions.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
@@ -62,6 +63,10 @@ std::string escapedLineText(std::string_view text) {
 // the log apart; they stay line breaks, before the prefix and after the line. Any other
 // line break is part of the line's text and is escaped with it.
 void writeLine(std::string_view prefix, std::string_view text) {
+    if (DeferredEffects* deferred = gf_recordedEffects()) {
+        deferred->add([prefix = std::string(prefix), text = std::string(text)] { writeLine(prefix, text); });
+        return;
+    }
     const std::size_t leading = std::min(text.find_first_not_of('\n'), text.size());
     text.remove_prefix(leading);
     const std::size_t kept = text.find_last_not_of('\n');

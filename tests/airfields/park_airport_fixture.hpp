@@ -7,6 +7,7 @@
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/park_apf_loading.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
@@ -17,6 +18,8 @@
 #include "support/standin_server.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -37,12 +40,27 @@ protected:
         gf_forgetStockProbe();
     }
 
-    // Empties the stands and the file header as the caller of a load does, and loads.
+    ~ParkAirportTest() override { gf_stopReadingApf(); }
+
+    // The park-airport check, then main-loop passes (one every millisecond) until a load it
+    // started has been taken over; gives the number of passes run.
+    int checkParkAirport(bool immediate) {
+        gf_checkForParkAirportUpdates(immediate);
+        int passes = 0;
+        for (; gf_readingApf(); ++passes) {
+            gf_takeParkAirportLoad();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return passes;
+    }
+
+    // Empties the stands and the file header as the caller of a load does, and loads,
+    // running main-loop passes until one has taken the file over.
     std::string load(const std::string& path) {
         parkPositions.clear();
         apfInfo = ApfInfo{};
         qf_ = 0;
-        return gf_readApf(path, apfInfo, qf_);
+        return test::loadParkAirportFile(path, apfInfo, qf_);
     }
 
     bool logged(std::string_view line) const {

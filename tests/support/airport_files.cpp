@@ -1,9 +1,13 @@
 #include "support/airport_files.hpp"
 
+#include "airfields/parking/park_apf_loading.hpp"
 #include "support/sandbox.hpp"
 #include "support/xml_text.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -79,6 +83,14 @@ std::vector<AirportRow> openflightsAirports() {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::string loadParkAirportFile(const std::string& path, ApfInfo& info, QualityFactor& qf) {
+    if (std::optional<std::string> early = gf_startReadingApf(path)) return *early;
+    for (;;) {
+        if (std::optional<std::string> text = gf_takeApfReading(info, qf)) return *text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace kiv::test

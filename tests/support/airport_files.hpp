@@ -3,6 +3,9 @@
 // tested against text, not against the program's own writer), airport tables, and the
 // real airports of the OpenFlights list as an airports_p3d.xml.
 
+#include "airfields/airportfiles/apf_info.hpp"
+#include "airfields/airportfiles/quality_factor.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -30,6 +33,11 @@ std::string airportTableXml(const std::vector<AirportRow>& rows);
 
 // The demo's airport table: Frankfurt and Egelsbach, its neighbour.
 std::string demoAirportTable();
+
+// Loads the park airport's file as the main loop does: starts the reading and runs passes
+// (one every millisecond) until one has taken it over. The caller has emptied
+// parkPositions and `info`. Gives gf_takeApfReading's text; raises what it raises.
+std::string loadParkAirportFile(const std::string& path, ApfInfo& info, QualityFactor& qf);
 
 // The airports of the OpenFlights list that have an ICAO code, in the list's order; empty
 // when the real data folder is absent.

@@ -1,16 +1,20 @@
 #include "airfields/airportfiles/apf_locations.hpp"
 
+#include "airfields/parking/stand_index.hpp"
+#include "core/background_job.hpp"
 #include "core/downloader.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/text_files.hpp"
+#include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
+#include <map>
 #include <optional>
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 
 namespace kiv {
@@ -20,12 +24,19 @@ namespace {
 constexpr std::string_view archivePrefix = "archive/";
 constexpr std::string_view unknownPublisher = "unknown";
 
+// What the server said about an airport's stock file; `found` is empty when the transfer
+// failed (refused, timed out, a server error), which tells nothing about the file.
 struct StockProbe {
     std::string icao;
-    bool found = false;
+    std::optional<bool> found;
 };
-std::mutex stockProbeMutex;
-std::optional<StockProbe> lastStockProbe;
+
+// The probe runs on a thread of its own, so that a slow or stalled server never holds the
+// main loop. Definite answers are remembered by airport, so that a check comparing two
+// neighbouring airports has both; a failed transfer is asked again at the next look. Both
+// belong to the main loop.
+BackgroundJob<StockProbe> stockProbeJob;
+std::map<std::string, bool> knownStockFiles;
 
 std::string join(std::string_view folder, const std::string& name) { return fmt::format("{}\\{}", folder, name); }
 
@@ -53,16 +64,31 @@ std::optional<std::string> usableLink(const std::string& linkFile) {
 
 std::string stockArchivePath(const std::string& icao) { return fmt::format("archive/stock/{}", lf_xmlFileName(icao)); }
 
-bool probeServer(const std::string& icao) {
-    const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
+StockProbe probeServer(const std::string& icao, const std::string& url, const std::atomic<bool>& stop) {
     const std::string localFile = lf_xmlFileName(icao);
-    bool found = false;
+    StockProbe probe{icao, std::nullopt};
     {
-        Downloader downloader;
-        found = downloader.download(url, localFile, false);
+        CURL* handle = curl_easy_init();
+        if (handle != nullptr) gf_stopTransferWhen(handle, stop);
+        Downloader downloader(handle);
+        if (downloader.download(url, localFile, false))
+            probe.found = true;
+        else if (const long status = downloader.responseCode(); status == 404 || status == 410)
+            probe.found = false;
     }
     if (platform::exists(localFile)) platform::remove(localFile);
-    return found;
+    return probe;
+}
+
+// Takes the answer of a finished probe; a definite one is remembered.
+void takeStockProbeAnswer() {
+    std::optional<StockProbe> probe;
+    try {
+        probe = stockProbeJob.takeResult();
+    } catch (const std::exception& e) {
+        gf_logMarked(fmt::format("{}: {}", "lf_existsStockApfOnServer", e.what()));
+    }
+    if (probe && probe->found) knownStockFiles[probe->icao] = *probe->found;
 }
 
 void replaceFirst(std::string& text, std::string_view what, std::string_view with) {
@@ -111,20 +137,19 @@ bool lf_isArchivePath(std::string_view path) {
     return lf_isFolderName(publisher) && isXmlFileName(path.substr(slash + 1));
 }
 
-bool lf_existsStockApfOnServer(const std::string& icao) {
-    {
-        const std::lock_guard lock(stockProbeMutex);
-        if (lastStockProbe && lastStockProbe->icao == icao) return lastStockProbe->found;
+std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
+    takeStockProbeAnswer();
+    if (const auto known = knownStockFiles.find(icao); known != knownStockFiles.end()) return known->second;
+    if (!stockProbeJob.busy()) {
+        const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
+        stockProbeJob.start([icao, url](const std::atomic<bool>& stop) { return probeServer(icao, url, stop); });
     }
-    const bool found = probeServer(icao);
-    const std::lock_guard lock(stockProbeMutex);
-    lastStockProbe = StockProbe{icao, found};
-    return found;
+    return std::nullopt;
 }
 
 void gf_forgetStockProbe() {
-    const std::lock_guard lock(stockProbeMutex);
-    lastStockProbe.reset();
+    stockProbeJob.stop();
+    knownStockFiles.clear();
 }
 
 std::string gf_findApf(const std::string& icao) {
@@ -133,11 +158,11 @@ std::string gf_findApf(const std::string& icao) {
         const std::string local = join(folder, lf_xmlFileName(icao));
         if (platform::exists(local)) return local;
     }
-    if (lf_existsStockApfOnServer(icao)) return stockArchivePath(icao);
+    if (lf_existsStockApfOnServer(icao).value_or(false)) return stockArchivePath(icao);
     return {};
 }
 
-bool gf_isApfAvailable(const std::string& icao) {
+std::optional<bool> gf_isApfAvailable(const std::string& icao) {
     for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder})
         for (const std::string& name : {lf_xmlFileName(icao), lf_txtFileName(icao)})
             if (platform::exists(join(folder, name))) return true;
@@ -175,12 +200,31 @@ std::string gf_learnedApfPath(const std::string& apfPath, const std::string& pub
 }
 
 void lf_findOverlappingStands(std::vector<ParkPosition>& stands) {
-    for (ParkPosition& a : stands) {
-        for (const ParkPosition& b : stands) {
-            if (a.standId == b.standId) continue;
-            if (a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position())) a.adjacentIds.push_back(b.standId);
+    std::vector<LatLon> positions;
+    positions.reserve(stands.size());
+    for (const ParkPosition& stand : stands) positions.push_back(stand.position());
+    const StandGrid grid(positions);
+    std::vector<std::vector<std::uint32_t>> overlapping(stands.size());
+    const auto overlaps = [&stands](std::size_t a, std::size_t b) {
+        return stands[a].standId != stands[b].standId &&
+               stands[a].radius + stands[b].radius > 1.1 * gf_distanceNm(stands[a].position(), stands[b].position());
+    };
+    // Two stands overlap when their radii sum above 1.1 times their distance, so the larger
+    // of the two (the earlier of equal ones) finds the other within 2 / 1.1 of its radius.
+    for (std::uint32_t a = 0; a < stands.size(); ++a) {
+        for (const std::uint32_t b : grid.near(positions[a], 2 * stands[a].radius / 1.1 * (1 + 1e-9))) {
+            if (stands[b].radius > stands[a].radius || (stands[b].radius == stands[a].radius && b <= a)) continue;
+            if (overlaps(a, b)) overlapping[a].push_back(b);
+            if (overlaps(b, a)) overlapping[b].push_back(a);
         }
-        a.adjacentIds.shrink_to_fit();
+    }
+    // In stand order, as a walk over all stands would find them.
+    for (std::size_t a = 0; a < stands.size(); ++a) {
+        std::ranges::sort(overlapping[a]);
+        std::vector<std::int32_t>& ids = stands[a].adjacentIds;
+        ids.clear();
+        ids.reserve(overlapping[a].size());
+        for (const std::uint32_t b : overlapping[a]) ids.push_back(stands[b].standId);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "airfields/parking/park_position.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,17 +32,22 @@ bool lf_isArchivePath(std::string_view path);
 // The empty name counts (its files lie in the thirdparty folder itself).
 bool lf_isFolderName(std::string_view name);
 
-// True when the server has the airport's archived stock file. The answer for an airport
-// is remembered until another airport is asked about, so that the park-airport check,
-// which asks every 16 seconds, does not fetch the file again each time.
-bool lf_existsStockApfOnServer(const std::string& icao);
-// Forgets the remembered answer (the run-time reset).
+// Whether the server has the airport's archived stock file: empty while the server is
+// being asked, which happens on a thread of its own (the call never waits for it); the
+// answer is there at a later call. A definite answer (found, or 404 "not on the server")
+// is remembered for the airport until the run-time reset, so that the park-airport check,
+// which asks every 16 seconds, does not fetch the file each time; after a failed transfer
+// the next call asks again. Main loop only.
+std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
+// Stops a running probe and forgets the remembered answer (the run-time reset).
 void gf_forgetStockProbe();
 
 // The airport file to read for the airport: a link's archive path, a local path below
-// airports, the stock archive path, or empty when the airport has none.
+// airports, the stock archive path, or empty when the airport has none (or the server's
+// answer is still awaited).
 std::string gf_findApf(const std::string& icao);
-bool gf_isApfAvailable(const std::string& icao);
+// Whether the airport has a file; empty while the server is being asked.
+std::optional<bool> gf_isApfAvailable(const std::string& icao);
 
 // The learned file of an airport file: archive/stock/EGLL.xml gives
 // airports\learned\stock\EGLL.xml; airports\my_ORBX\EGLL.xml gives

@@ -9,7 +9,7 @@
 // or, when its parameters hold `handmade`, the airport's complete stand set, which then
 // replaces the stands of the airport's file.
 
-#include "airfields/airportfiles/apf_info.hpp"
+#include "airfields/airportfiles/apf_reading.hpp"
 #include "airfields/parking/park_position.hpp"
 
 #include <string>
@@ -19,11 +19,13 @@
 
 namespace kiv {
 
-// Reads the learned file at `path` into `stands` and applies its settings. A file that
-// cannot be loaded, is refused by its meta check or fails part way is kept as a copy
-// beside it ("EGLL.0.xml") before anything can replace it; info.learnedReadInPart is then
-// set. Raises nothing: every failure ends in the log.
-void lf_readLearned(const std::string& path, ApfInfo& info, std::vector<ParkPosition>& stands);
+// Reads the learned file at `path` into reading.stands (reading.handmade tells whether it
+// replaced them) and applies its settings, through gf_onMainLoop, so that reading off the
+// loop leaves them to the main loop. A file that cannot be loaded, is refused by its meta
+// check or fails part way is kept as a copy beside it ("EGLL.0.xml") before anything can
+// replace it; reading.info.learnedReadInPart is then set. Raises nothing: every failure
+// ends in the log.
+void lf_readLearned(const std::string& path, ApfReading& reading);
 
 // Merges one learned `parkpos` into the stand when the stand has that name: changed radius
 // and cargo, and the learned options the stand does not have yet (isSameOption), numbered

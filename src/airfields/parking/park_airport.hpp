@@ -34,7 +34,7 @@ void gf_setParkAirport(const std::string& icao, LatLon position, double elevatio
 void gf_setParkAirportElevation(double elevationFt);
 
 // The name of the park airport's stand nearest to the position within 55 m, while the
-// user aircraft is on the ground (the caller's test); empty when there is none or no park
+// user aircraft is on the ground (userOnGround); empty when there is none or no park
 // airport's stands are loaded. Safe on any thread: it reads the stands the main loop
 // published (stand_index.hpp), and remembers its last answer per thread.
 std::string gf_nearestStandName(LatLon position);

@@ -18,6 +18,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/lifecycle/startup.hpp"
 #include "core/time_of_week.hpp"
+#include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
@@ -147,7 +148,46 @@ void showApfLoaded(bool loaded) {
     gf_requestRedraw(statisticsBand);
 }
 
+void endParkedFile(const std::string& error) {
+    showApfLoaded(error.empty());
+    standUpdateCount = 0;
+}
+
+// The park airport's file once it has been read: taken over, then what the load decides.
+std::optional<std::string> finishParkedFile() {
+    QualityFactor qf = noQualityFactor;
+    std::optional<std::string> error = gf_takeApfReading(apfInfo, qf);
+    if (!error) return error;
+    if (error->empty()) {
+        decideSoftLearning(qf);
+        adoptUserStand();
+        parkPositions.shrink_to_fit();
+        gf_publishStands();
+        takeReservedStand();
+    }
+    endParkedFile(*error);
+    return error;
+}
+
+// An exception of the check is logged under its name and passed on to the main loop.
+template <class Step>
+void logAndPassOn(Step step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        gf_logMarked(fmt::format("{}: {}", "gf_checkForParkAirportUpdates", e.what()));
+        throw;
+    }
+}
+
+// Loading started: it ends now (an error) or on the pass that takes the file over.
+void startLoading() {
+    if (const std::optional<std::string> error = lf_readParkedFile()) finishStart(*error);
+}
+
 void checkForUpdates(bool immediate) {
+    // The load of a chosen airport belongs to the check that started it.
+    if (gf_readingApf()) return;
     if (parkingRunning && parkCandidates.empty()) {
         gf_unlockParkingControls();
         gf_clearStatus();
@@ -156,7 +196,7 @@ void checkForUpdates(bool immediate) {
     if (deferredParkStart) {
         gf_clearStatus();
         deferredParkStart = false;
-        finishStart(lf_readParkedFile());
+        startLoading();
         return;
     }
     const LatLon user = gf_userAircraftPosition().position;
@@ -171,12 +211,13 @@ void checkForUpdates(bool immediate) {
 } // namespace
 
 void gf_checkForParkAirportUpdates(bool immediate) {
-    try {
-        checkForUpdates(immediate);
-    } catch (const std::exception& e) {
-        gf_logMarked(fmt::format("{}: {}", "gf_checkForParkAirportUpdates", e.what()));
-        throw;
-    }
+    logAndPassOn([immediate] { checkForUpdates(immediate); });
+}
+
+void gf_takeParkAirportLoad() {
+    logAndPassOn([] {
+        if (const std::optional<std::string> error = finishParkedFile()) finishStart(*error);
+    });
 }
 
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
@@ -186,7 +227,9 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
             return;
         }
-        if (!gf_isApfAvailable(airport->code)) {
+        const std::optional<bool> available = gf_isApfAvailable(airport->code);
+        if (!available) return; // the server is being asked; a later check has its answer
+        if (!*available) {
             gf_showStatus(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
             return;
         }
@@ -245,37 +288,29 @@ void lf_startParkAirport(bool immediate) {
         return;
     }
     deferredParkStart = false;
-    finishStart(lf_readParkedFile());
+    startLoading();
 }
 
-std::string lf_readParkedFile() {
+std::optional<std::string> lf_readParkedFile() {
     parkPositions.clear();
     gf_publishStands();
     const std::string& icao = currentParkAirport.code;
-    std::string error;
     const std::string path = gf_findApf(icao);
+    std::optional<std::string> error;
     if (path.empty()) {
         error = fmt::format("{} {} not found", "lf_readParkedFile", icao);
     } else if (path.find("unknown") != std::string::npos) {
         error = fmt::format("{} {} has publisher:{}, {}", "lf_readParkedFile", icao, "unknown", path);
     } else {
         apfInfo = ApfInfo{};
-        QualityFactor qf = noQualityFactor;
-        error = gf_readApf(path, apfInfo, qf);
-        if (error.empty()) {
-            decideSoftLearning(qf);
-            adoptUserStand();
-            parkPositions.shrink_to_fit();
-            gf_publishStands();
-            takeReservedStand();
-        }
+        error = gf_startReadingApf(path);
     }
-    showApfLoaded(error.empty());
-    standUpdateCount = 0;
+    if (error) endParkedFile(*error);
     return error;
 }
 
 void lf_leaveParkAirport() {
+    gf_stopReadingApf();
     if (gf_learnedFileNeedsSaving()) {
         lf_saveLearnedAirportFile();
         standUpdateCount = 0;
@@ -310,10 +345,13 @@ void gf_resetParkedAircraft() {
     parkCandidates.clear();
     gf_removeParkedAircraftOnLeaving();
     lf_leaveParkAirport();
+    // A learned file's live limit ends with its airport; the user's own one (no limit
+    // included) holds again.
     const std::int32_t userMaxLive = configuredMaxLive.load();
-    if (userMaxLive >= 0 && MAX_LIVE.current != userMaxLive) {
+    if (MAX_LIVE.current != userMaxLive) {
         MAX_LIVE.current = userMaxLive;
         showIntValue(MAX_LIVE);
+        gf_applyMaxLive();
     }
 }
 
@@ -363,9 +401,10 @@ void gf_putParkAirportFirst(const std::string& icao, const LatLon& position) {
 }
 
 void gf_resetParkAirportChoice() {
+    gf_stopReadingApf();
     lastListPosition = {};
     deferredParkStart = false;
-    softLearningAllowed = true;
+    softLearningAllowed = false; // the next airport's load decides again
     currentParkAirport = AirportInfo{};
     const std::lock_guard lock(parkAirportMutex);
     parkAirports.clear();

@@ -9,6 +9,7 @@
 #include "airfields/scenery/airport_table.hpp"
 #include "core/geodesy.hpp"
 
+#include <optional>
 #include <string>
 
 namespace kiv {
@@ -31,8 +32,13 @@ bool lf_setParkAirport(const std::string& icao);
 void lf_startParkAirport(bool immediate);
 // Locks the parking controls and lets the traffic reader collect the live callsigns.
 void lf_beginParkingCalculation();
-// Loads the park airport's stands; "" on success, else the text to show.
-std::string lf_readParkedFile();
+// Starts loading the park airport's stands: the text to show when that ends at once, else
+// nothing while the file is read off the main loop.
+std::optional<std::string> lf_readParkedFile();
+// On every main-loop pass: once the park airport's file has been read, its stands are taken
+// over and the start goes on (calculate, or show the error and leave). Raises what the
+// check raises for an invalid file.
+void gf_takeParkAirportLoad();
 // Saves what was learned and forgets the park airport.
 void lf_leaveParkAirport();
 // Removes the aircraft parked or moving on the ground, then leaves the park airport.

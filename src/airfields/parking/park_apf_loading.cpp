@@ -2,16 +2,20 @@
 
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/airportfiles/apf_reader.hpp"
+#include "airfields/airportfiles/apf_reading.hpp"
 #include "airfields/airportfiles/learned_files.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
+#include "core/background_job.hpp"
+#include "core/deferred_effects.hpp"
 #include "core/downloader.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
+#include "core/transfer_limits.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
@@ -19,6 +23,9 @@
 #include "ui/main_window.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace kiv {
 
@@ -29,19 +36,101 @@ constexpr std::int32_t defaultParkingPercentage = 30;
 
 bool isLocalApfPath(std::string_view path) { return path.size() >= 8 && path.starts_with(airportsFolder); }
 
-void readLearnedFileOf(const std::string& path, ApfInfo& info, QualityFactor& qf) {
-    info.learnedPath = gf_learnedApfPath(path, info.publisher);
-    if (!info.learnedPath.empty() && platform::exists(info.learnedPath)) {
-        lf_readLearned(info.learnedPath, info, parkPositions);
-        qf = gf_qualityFactor(parkPositions);
-        if (apfHandmade) gf_log("A handmade airport file overruled the archived file!");
-        return;
-    }
+bool isOnTheGlobe(const ParkPosition& stand) {
+    return stand.lat >= -90 && stand.lat <= 90 && stand.lon >= -180 && stand.lon <= 180;
+}
+
+// A stand whose position no map has (a broken or hand-edited file) is reported and left
+// out: the stand grid and every distance need a real position.
+void leaveOutStandsOffTheGlobe(std::vector<ParkPosition>& stands) {
+    std::erase_if(stands, [](const ParkPosition& stand) {
+        if (isOnTheGlobe(stand)) return false;
+        gf_logMarked(fmt::format("stand {} lies off the globe (latitude {}, longitude {}), left out", stand.name,
+                                 stand.lat, stand.lon));
+        return true;
+    });
+}
+
+void useDefaultParkingPercentage() {
     parking_percentage.current = defaultParkingPercentage;
     gf_enableControl(parking_percentage, false);
     showIntValue(parking_percentage);
     gf_logIndented(fmt::format("{:24}: {}%", parking_percentage.key, defaultParkingPercentage));
 }
+
+void readLearnedFileOf(const std::string& path, ApfReading& reading) {
+    ApfInfo& info = reading.info;
+    info.learnedPath = gf_learnedApfPath(path, info.publisher);
+    if (!info.learnedPath.empty() && platform::exists(info.learnedPath)) {
+        lf_readLearned(info.learnedPath, reading);
+        leaveOutStandsOffTheGlobe(reading.stands);
+        reading.qf = gf_qualityFactor(reading.stands);
+        if (reading.handmade) gf_log("A handmade airport file overruled the archived file!");
+        return;
+    }
+    gf_onMainLoop(useDefaultParkingPercentage);
+}
+
+// Everything the reading of an airport file gives, for the main loop to take over.
+struct ApfLoad {
+    ApfReading reading;
+    bool opened = false;   // the file was there to load (downloaded when archived)
+    bool complete = false; // read to the end: the stands are loaded and parking goes on
+    std::string text;      // "" on success, else the text to show
+    std::optional<UserErrorException> userError;
+};
+
+// Steps from loading the file to the learned file, into plain records; raises what the
+// caller handles.
+void readFile(const std::string& path, std::string_view localPath, ApfLoad& load) {
+    ApfReading& reading = load.reading;
+    pugi::xml_document document;
+    const pugi::xml_parse_result loaded = gf_loadXml(document, localPath);
+    if (!loaded) {
+        load.text = fmt::format("{} could not be loaded: {}", path, loaded.description());
+        return;
+    }
+    if (!gf_checkMetaBlock(document)) {
+        load.text = fmt::format("{} but refused to load, copyright problem", path);
+        return;
+    }
+    reading.rtTrafficWeek = lf_readRtTrafficWeek(document).value_or(0);
+    reading.info.publisher = lf_readStringParameter(document, std::string(publisherEntry)).value_or("");
+    const std::optional<std::int32_t> altitude = lf_readIntParameter(document, std::string(altitudeEntry));
+    if (!altitude) throw UserErrorException(65, fmt::format("Parameter {} not found", altitudeEntry));
+    reading.info.altitude = *altitude;
+    reading.altitudeRead = true;
+    reading.info.airport_name = lf_readStringParameter(document, std::string(airportNameEntry)).value_or("");
+    lf_readUniqueStands(document, reading.stands);
+    leaveOutStandsOffTheGlobe(reading.stands);
+    reading.qf = gf_packQf(lf_readIntParameter(document, std::string(qfRealEntry)).value_or(-1),
+                           lf_readIntParameter(document, std::string(qfSoftEntry)).value_or(-1));
+    readLearnedFileOf(path, reading);
+    load.complete = true;
+}
+
+// Off the main loop: the download of an archived file, the file and its learned file read
+// into plain records; the log lines and the main loop's steps are recorded in their order.
+ApfLoad readApf(const std::string& path, const std::atomic<bool>& stop) {
+    ApfLoad load;
+    EffectRecorder record(load.reading.effects);
+    const bool local = isLocalApfPath(path);
+    if (!local) {
+        load.text = gf_downloadArchiveFile(path, parkAirportFile, &stop);
+        if (!load.text.empty()) return load;
+    }
+    load.opened = true;
+    try {
+        readFile(path, local ? std::string_view(path) : parkAirportFile, load);
+    } catch (const UserErrorException& e) {
+        load.userError = e;
+    } catch (const std::exception& e) {
+        load.text = fmt::format("{}: {}", "gf_readApf", e.what());
+    }
+    return load;
+}
+
+BackgroundJob<ApfLoad> readingJob;
 
 void numberStands() {
     std::int32_t id = 0;
@@ -83,59 +172,59 @@ void switchParkingOn(const ApfInfo& info) {
     gf_requestRedraw(statisticsBand);
 }
 
-// Steps from loading the file to parking on; raises what the caller handles.
-std::string loadFile(const std::string& path, std::string_view localPath, ApfInfo& info, QualityFactor& qf) {
-    pugi::xml_document document;
-    const pugi::xml_parse_result loaded = gf_loadXml(document, localPath);
-    if (!loaded) return fmt::format("{} could not be loaded: {}", path, loaded.description());
-    if (!gf_checkMetaBlock(document)) return fmt::format("{} but refused to load, copyright problem", path);
-    rtTrafficWeek = lf_readRtTrafficWeek(document).value_or(0);
-    info.publisher = lf_readStringParameter(document, std::string(publisherEntry)).value_or("");
-    const std::optional<std::int32_t> altitude = lf_readIntParameter(document, std::string(altitudeEntry));
-    if (!altitude) throw UserErrorException(65, fmt::format("Parameter {} not found", altitudeEntry));
-    info.altitude = *altitude;
-    gf_setParkAirportElevation(static_cast<double>(*altitude));
-    info.airport_name = lf_readStringParameter(document, std::string(airportNameEntry)).value_or("");
-    lf_readUniqueStands(document, parkPositions);
-    qf = gf_packQf(lf_readIntParameter(document, std::string(qfRealEntry)).value_or(-1),
-                   lf_readIntParameter(document, std::string(qfSoftEntry)).value_or(-1));
-    readLearnedFileOf(path, info, qf);
+// On the main loop: the values read so far become the park airport's, the recorded lines
+// and steps are carried out in their order, and a file read to the end switches parking on.
+std::string takeOver(ApfLoad& load, const std::string& path, ApfInfo& info, QualityFactor& qf) {
+    if (load.opened) {
+        apfHandmade = load.reading.handmade;
+        info = load.reading.info;
+        if (load.reading.rtTrafficWeek) rtTrafficWeek = *load.reading.rtTrafficWeek;
+        if (load.reading.altitudeRead) gf_setParkAirportElevation(static_cast<double>(info.altitude));
+        if (load.reading.qf) qf = *load.reading.qf;
+        std::move(load.reading.stands.begin(), load.reading.stands.end(), std::back_inserter(parkPositions));
+    }
+    load.reading.effects.apply();
+    if (load.userError) throw *load.userError;
+    if (!load.complete) return load.text;
     showLoaded(path, info, qf);
     switchParkingOn(info);
     return parkPositions.empty() ? "no stands found" : "";
 }
 
+std::string readingPath; // the file being read, for the log lines of its take-over
+
 } // namespace
 
-std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile) {
+std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile,
+                                   const std::atomic<bool>* stop) {
     const std::string url = gf_getArchiveBaseUrl() + relativePath;
-    Downloader downloader;
+    CURL* handle = curl_easy_init();
+    if (handle != nullptr && stop != nullptr) gf_stopTransferWhen(handle, *stop);
+    Downloader downloader(handle);
     if (downloader.download(url, std::string(localFile), false)) return {};
     std::string message = fmt::format("failed to download: \"{}\"", url);
     gf_log(message);
     return message;
 }
 
-std::string gf_readApf(const std::string& path, ApfInfo& info, QualityFactor& qf) {
+std::optional<std::string> gf_startReadingApf(const std::string& path) {
     if (path.empty()) return fmt::format("{} xml is empty...", "gf_readApf");
     if (gf_parkAirportSnapshot().icao.empty()) return fmt::format("{} no park airport set", "gf_readApf");
-    const bool local = isLocalApfPath(path);
-    if (!local) {
-        std::string failure = gf_downloadArchiveFile(path, parkAirportFile);
-        if (!failure.empty()) return failure;
-    }
-    apfHandmade = false;
-    info.learnedPath.clear();
-    info.learnedReadInPart = false;
-    info.learnedCopyKept = false;
-    try {
-        return loadFile(path, local ? std::string_view(path) : parkAirportFile, info, qf);
-    } catch (const UserErrorException&) {
-        throw;
-    } catch (const std::exception& e) {
-        return fmt::format("{}: {}", "gf_readApf", e.what());
-    }
+    readingJob.stop();
+    readingPath = path;
+    readingJob.start([path](const std::atomic<bool>& stop) { return readApf(path, stop); });
+    return std::nullopt;
 }
+
+std::optional<std::string> gf_takeApfReading(ApfInfo& info, QualityFactor& qf) {
+    std::optional<ApfLoad> load = readingJob.takeResult();
+    if (!load) return std::nullopt;
+    return takeOver(*load, readingPath, info, qf);
+}
+
+bool gf_readingApf() { return readingJob.busy(); }
+
+void gf_stopReadingApf() { readingJob.stop(); }
 
 double gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position, std::string& standName) {
     try {

@@ -31,10 +31,14 @@ struct ParkPosOption {
     std::string callsign;        // without a trailing '_'
     std::string coupledCallsign; // the flight the aircraft turned into on that stand and day
     HalfHourSet halfHours;       // bit n: half-hour n of the day (UTC)
-    std::int32_t seq = 0;        // 1..n within the stand; 0: left out of the running calculation
+    std::int32_t seq = 0;        // 1..n within the stand
     std::int32_t day = 0;        // 1 (Monday) .. 7
     std::int32_t locked = 0;     // 1: from an archived or handmade file, learning leaves it alone
     std::int32_t real = 1;       // 1 real, 0 soft
+    bool excluded = false;       // left out of the running parking calculation; learning still finds it
+
+    // Numbered and not excluded: the parking calculation and the adjustment use it.
+    bool inCalculation() const { return seq != 0 && !excluded; }
 
     // Airline and type equal those of the other record, byte for byte.
     template <typename Other>
@@ -47,10 +51,12 @@ struct ParkPosOption {
 // common half-hour. Callsigns, seq and locked play no part.
 bool isSameOption(const ParkPosOption& a, const ParkPosOption& b);
 
-// The last occupation learned on a stand for one live aircraft.
+// The last occupation learned on a stand for one live aircraft: when, and the registration
+// whose option of that day and kind received it. The option is found again by day,
+// registration and kind, since renewals number the options afresh.
 struct LearningMark {
     DaySlot slot = 0;
-    std::int32_t seq = 0;
+    std::string registration;
 };
 
 struct ParkPosition {

@@ -66,7 +66,7 @@ bool coveredByOption(const StaticAircraft& parked, DaySlot now) {
     const auto today = static_cast<std::int32_t>(daySlotDay(now));
     const std::int32_t yesterday = today == 1 ? 7 : today - 1;
     for (const ParkPosOption& option : stand->options) {
-        if (option.seq == 0 || !option.sameAirlineAndType(parked.identity)) continue;
+        if (!option.inCalculation() || !option.sameAirlineAndType(parked.identity)) continue;
         if (option.day == today && testRange(option, slot, window)) return true;
         if (option.day == yesterday && slot - window < 0)
             for (std::int32_t s = slot - window + slotsPerDay; s < slotsPerDay; ++s)
@@ -126,7 +126,10 @@ void prepare() {
     for (ParkPosition& stand : parkPositions) {
         stand.taken = stand.reserved = stand.blocked = false;
         std::int32_t seq = 0;
-        for (ParkPosOption& option : stand.options) option.seq = ++seq;
+        for (ParkPosOption& option : stand.options) {
+            option.seq = ++seq;
+            option.excluded = false;
+        }
     }
     lf_reserveUserStands();
 }
@@ -232,7 +235,7 @@ void lf_markLeavingKeptStatics(DaySlot now) {
         if (!stand) continue;
         const std::string own = kept.callsign.ends_with('*') ? kept.callsign.substr(0, kept.callsign.size() - 1) : kept.callsign;
         for (const ParkPosOption& option : stand->options) {
-            if (option.seq == 0 || option.day != today || option.callsign != own || option.airline != kept.airline ||
+            if (!option.inCalculation() || option.day != today || option.callsign != own || option.airline != kept.airline ||
                 option.type != kept.type)
                 continue;
             if (slot + 1 < slotsPerDay) {
@@ -240,7 +243,7 @@ void lf_markLeavingKeptStatics(DaySlot now) {
             } else {
                 const std::int32_t next = today % 7 + 1;
                 kept.leaving = std::none_of(stand->options.begin(), stand->options.end(), [&](const ParkPosOption& o) {
-                    return o.seq != 0 && o.day == next && o.airline == kept.airline && o.type == kept.type &&
+                    return o.inCalculation() && o.day == next && o.airline == kept.airline && o.type == kept.type &&
                            o.halfHours.test(0);
                 });
             }

@@ -65,7 +65,7 @@ bool adjacentStaticTooClose(const ParkPosition& stand, const std::string& type) 
 }
 
 bool eligible(const ParkPosOption& option, const ParkPosition& stand, std::int32_t kind, DaySlot target) {
-    return option.seq != 0 && option.real == kind &&
+    return option.inCalculation() && option.real == kind &&
            (WEEK.current || option.day == static_cast<std::int32_t>(daySlotDay(target))) &&
            option.halfHours.test(daySlotSlot(target)) && (!stand.heli || HELICOPTERS.current) && !stand.blocked &&
            !adjacentStaticTooClose(stand, option.type);
@@ -119,7 +119,7 @@ bool staysAfterNow(const ParkPosition& stand, const ParkPosOption& option, DaySl
     if (slot + 1 < slotsPerDay) return option.halfHours.test(slot + 1);
     const auto nextDay = static_cast<std::int32_t>(daySlotDay(now) % 7 + 1);
     return std::any_of(stand.options.begin(), stand.options.end(), [&](const ParkPosOption& other) {
-        return other.seq != 0 && other.day == nextDay && other.sameAirlineAndType(option) && other.halfHours.test(0);
+        return other.inCalculation() && other.day == nextDay && other.sameAirlineAndType(option) && other.halfHours.test(0);
     });
 }
 
@@ -139,7 +139,7 @@ void searchStand(ParkPosition& stand, DaySlot now, std::int32_t kind, std::int32
         }
     }
     const Verdict verdict = judge(*chosen, sweep);
-    if (verdict == Verdict::exclude) chosen->seq = 0;
+    if (verdict == Verdict::exclude) chosen->excluded = true;
     if (verdict != Verdict::take) return;
     sweep.push_back({0, 1, stand.standId, offset, chosen->airline, chosen->type, chosen->callsign,
                      chosen->coupledCallsign, chosen->registration, staysAfterNow(stand, *chosen, now)});

@@ -19,6 +19,18 @@ std::shared_ptr<const StandSnapshot> published = std::make_shared<const StandSna
 
 std::int64_t cellOf(double value, double cell) { return static_cast<std::int64_t>(std::floor(value / cell)); }
 
+constexpr double halfGlobe_nm = 180.0 * 60.0;
+
+// Half the longitude span, degrees, that a circle of dLat degrees' radius around a point
+// of that latitude covers (a little more); negative when the circle reaches a pole.
+double lonHalfSpan(double lat, double dLat) {
+    const double maxAbsLat = std::abs(lat) + dLat;
+    if (maxAbsLat >= 89.0) return -1;
+    const double ratio = std::sin(dLat * pi / 360.0) / std::cos(maxAbsLat * pi / 180.0);
+    if (ratio >= 1) return -1;
+    return 2 * std::asin(ratio) * 180.0 / pi * 1.01 + 1e-9;
+}
+
 double lonCellFor(double lat) {
     const double c = std::cos(lat * pi / 180.0);
     return latCell_deg / std::max(c, 0.01);
@@ -40,13 +52,16 @@ std::int64_t StandGrid::cellKey(std::int64_t row, std::int64_t column) const {
 std::vector<std::uint32_t> StandGrid::near(const LatLon& position, double range_nm) const {
     std::vector<std::uint32_t> found;
     if (cells_.empty() || !(range_nm >= 0)) return found;
-    const double dLat = range_nm * degreesPerNm;
-    const double dLon = dLat * lonCell_deg_ / latCell_deg * 1.01 + dLat;
-    const std::int64_t rowFirst = cellOf(position.lat - dLat, latCell_deg);
-    const std::int64_t rowLast = cellOf(position.lat + dLat, latCell_deg);
-    const std::int64_t columnFirst = cellOf(position.lon - dLon, lonCell_deg_);
-    const std::int64_t columnLast = cellOf(position.lon + dLon, lonCell_deg_);
-    if ((rowLast - rowFirst + 1) * (columnLast - columnFirst + 1) > static_cast<std::int64_t>(cells_.size())) {
+    // Beyond half the globe every stand may be near.
+    const double dLat = std::min(range_nm, halfGlobe_nm) * degreesPerNm;
+    const double dLon = lonHalfSpan(position.lat, dLat);
+    const bool everywhere = dLon < 0 || !(std::abs(position.lat) <= 90 && std::abs(position.lon) <= 180);
+    const std::int64_t rowFirst = everywhere ? 0 : cellOf(position.lat - dLat, latCell_deg);
+    const std::int64_t rowLast = everywhere ? 0 : cellOf(position.lat + dLat, latCell_deg);
+    const std::int64_t columnFirst = everywhere ? 0 : cellOf(position.lon - dLon, lonCell_deg_);
+    const std::int64_t columnLast = everywhere ? 0 : cellOf(position.lon + dLon, lonCell_deg_);
+    if (everywhere ||
+        (rowLast - rowFirst + 1) * (columnLast - columnFirst + 1) > static_cast<std::int64_t>(cells_.size())) {
         for (const auto& [key, indices] : cells_) found.insert(found.end(), indices.begin(), indices.end());
     } else {
         for (std::int64_t row = rowFirst; row <= rowLast; ++row)

@@ -23,50 +23,52 @@ std::string withoutTrailingUnderscore(const std::string& callsign) {
 
 DaySlot nextDay(DaySlot d) { return makeDaySlot(daySlotDay(d) % 7 + 1, daySlotSlot(d)); }
 
-// Marks the half-hours first..last of `day` in the option with that seq, earliest first;
-// stops at the first one for which the option is not found.
-void markSlots(std::vector<ParkPosOption>& options, std::uint32_t day, std::int32_t first, std::int32_t last,
-               std::int32_t seq, const std::string& callsign) {
+std::vector<ParkPosOption>::iterator findOption(ParkPosition& stand, std::uint32_t day, const std::string& registration,
+                                                std::int32_t real) {
+    return std::find_if(stand.options.begin(), stand.options.end(), [&](const ParkPosOption& option) {
+        return option.seq != 0 && option.day == static_cast<std::int32_t>(day) && option.registration == registration &&
+               option.real == real;
+    });
+}
+
+// Marks the half-hours first..last of `day` in the stand's option of that day, kind and
+// registration, earliest first; nothing when the stand has no such option.
+void markSlots(ParkPosition& stand, std::uint32_t day, std::int32_t first, std::int32_t last,
+               const std::string& registration, std::int32_t real, const std::string& callsign) {
+    const auto option = findOption(stand, day, registration, real);
+    if (option == stand.options.end()) return;
     for (std::int32_t slot = first; slot <= last; ++slot)
-        if (!updateOption(options, makeDaySlot(day, static_cast<std::uint32_t>(slot)), seq, callsign)) return;
+        if (!updateOption(stand.options, makeDaySlot(day, static_cast<std::uint32_t>(slot)), option->seq, callsign))
+            return;
 }
 
 // Fills the half-hours since the last sighting `mark` up to d: true when d lies at most
-// five half-hours after it (across midnight too). The half-hours of the earlier day go
-// into the option marked then, those of d's day into option `seq`.
-bool fillGap(ParkPosition& stand, const LearningMark& mark, DaySlot d, std::int32_t seq, const std::string& callsign) {
+// five half-hours after it (across midnight too). Each day's half-hours go into the
+// option of that day, kind and registration.
+bool fillGap(ParkPosition& stand, const LearningMark& mark, DaySlot d, std::int32_t real, const std::string& callsign) {
     const auto markSlot = static_cast<std::int32_t>(daySlotSlot(mark.slot));
     const auto slot = static_cast<std::int32_t>(daySlotSlot(d));
     const std::uint32_t markDay = daySlotDay(mark.slot);
     if (markDay == daySlotDay(d) && slot > markSlot && slot - markSlot <= maxGap) {
-        markSlots(stand.options, markDay, markSlot + 1, slot, mark.seq, callsign);
+        markSlots(stand, markDay, markSlot + 1, slot, mark.registration, real, callsign);
         return true;
     }
     if (daySlotDay(nextDay(mark.slot)) == daySlotDay(d) && slot + slotsPerDay - markSlot <= maxGap) {
-        markSlots(stand.options, markDay, markSlot + 1, slotsPerDay - 1, mark.seq, callsign);
-        markSlots(stand.options, daySlotDay(d), 0, slot, seq, callsign);
+        markSlots(stand, markDay, markSlot + 1, slotsPerDay - 1, mark.registration, real, callsign);
+        markSlots(stand, daySlotDay(d), 0, slot, mark.registration, real, callsign);
         return true;
     }
     return false;
-}
-
-std::vector<ParkPosOption>::iterator findOption(ParkPosition& stand, DaySlot d, const std::string& registration,
-                                                std::int32_t real) {
-    return std::find_if(stand.options.begin(), stand.options.end(), [&](const ParkPosOption& option) {
-        return option.seq != 0 && option.day == static_cast<std::int32_t>(daySlotDay(d)) &&
-               option.registration == registration && option.real == real;
-    });
 }
 
 bool learnReal(std::int32_t standId, const AircraftIdentity& aircraft, bool gapFilling, DaySlot d, bool leaving) {
     if (parkPositions.empty() || aircraft.registration.empty() || aircraft.callsign.empty()) return false;
     ParkPosition* stand = gf_findStandById(standId);
     if (!stand) return false;
-    const auto option = findOption(*stand, d, aircraft.registration, 1);
+    const auto option = findOption(*stand, daySlotDay(d), aircraft.registration, 1);
     if (option == stand->options.end()) {
-        const std::int32_t seq =
-            addParkPosOption(stand->options, aircraft, 1, d, aircraft.callsign, aircraft.registration);
-        stand->lastRealLearning.try_emplace(aircraft.hexid, LearningMark{d, seq});
+        addParkPosOption(stand->options, aircraft, 1, d, aircraft.callsign, aircraft.registration);
+        stand->lastRealLearning.try_emplace(aircraft.hexid, LearningMark{d, aircraft.registration});
         gf_countStandUpdate();
         return true;
     }
@@ -81,7 +83,7 @@ bool learnReal(std::int32_t standId, const AircraftIdentity& aircraft, bool gapF
         const auto mark = stand->lastRealLearning.find(aircraft.hexid);
         if (mark != stand->lastRealLearning.end()) {
             if (mark->second.slot != d)
-                fillGap(*stand, mark->second, d, option->seq, withoutTrailingUnderscore(aircraft.callsign));
+                fillGap(*stand, mark->second, d, 1, withoutTrailingUnderscore(aircraft.callsign));
             stand->lastRealLearning.erase(mark);
         }
     }
@@ -93,11 +95,10 @@ bool learnSoft(std::int32_t standId, const AircraftIdentity& aircraft, bool gapF
     if (parkPositions.empty()) return false;
     ParkPosition* stand = gf_findStandById(standId);
     if (!stand) return false;
-    const auto option = findOption(*stand, d, aircraft.registration, 0);
+    const auto option = findOption(*stand, daySlotDay(d), aircraft.registration, 0);
     if (option == stand->options.end()) {
-        const std::int32_t seq =
-            addParkPosOption(stand->options, aircraft, 0, d, aircraft.callsign, aircraft.registration);
-        stand->lastSoftLearning.try_emplace(aircraft.hexid, LearningMark{d, seq});
+        addParkPosOption(stand->options, aircraft, 0, d, aircraft.callsign, aircraft.registration);
+        stand->lastSoftLearning.try_emplace(aircraft.hexid, LearningMark{d, aircraft.registration});
         gf_countStandUpdate();
         return true;
     }
@@ -105,9 +106,10 @@ bool learnSoft(std::int32_t standId, const AircraftIdentity& aircraft, bool gapF
     if (option->halfHours.test(slot) || option->locked) return false;
     option->halfHours.set(slot);
     if (gapFilling) {
-        const auto [mark, added] = stand->lastSoftLearning.try_emplace(aircraft.hexid, LearningMark{d, option->seq});
+        const auto [mark, added] =
+            stand->lastSoftLearning.try_emplace(aircraft.hexid, LearningMark{d, aircraft.registration});
         if (!added && mark->second.slot != d &&
-            fillGap(*stand, mark->second, d, option->seq, withoutTrailingUnderscore(aircraft.callsign)))
+            fillGap(*stand, mark->second, d, 0, withoutTrailingUnderscore(aircraft.callsign)))
             mark->second.slot = d;
     }
     gf_countStandUpdate();

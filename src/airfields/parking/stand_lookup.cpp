@@ -3,6 +3,7 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/main_window.hpp"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ bool isRotorcraft(const AircraftIdentity& identity) { return identity.category =
 } // namespace
 
 std::string gf_nearestStandName(LatLon position) {
+    // An aircraft passing over a stand in the air is at no stand.
+    if (!userOnGround) return {};
     const std::shared_ptr<const StandSnapshot> stands = gf_standSnapshot();
     if (stands->names.empty()) return {};
     if (nearestCache.generation == stands->generation && nearestCache.position.lat == position.lat &&

@@ -114,6 +114,13 @@ bool gf_readAirportTable() {
     return !airportTable.empty();
 }
 
+void gf_forgetAirportTable() {
+    airportTable.clear();
+    cellIndex.clear();
+    oddRows.clear();
+    tableLoaded = false;
+}
+
 std::optional<AirportInfo> gf_findAirport(const std::string& code) {
     const auto it = std::lower_bound(airportTable.begin(), airportTable.end(), code,
                                      [](const AirportInfo& row, const std::string& wanted) { return row.code < wanted; });

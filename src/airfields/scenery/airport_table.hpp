@@ -40,6 +40,9 @@ extern std::vector<AirportInfo> airportTable;
 // whose alt, lat or lon is missing or no number; rows read before stay.
 bool gf_readAirportTable();
 
+// Empties the table, so that the next gf_readAirportTable reads the file again.
+void gf_forgetAirportTable();
+
 // Converts one `airport` element (alt, lat, lon in that order) and appends its row.
 void lf_addAirportFromXml(const pugi::xml_node& element, const std::string& code);
 

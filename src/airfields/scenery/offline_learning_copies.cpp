@@ -35,13 +35,19 @@ void lf_logZipRequest() {
                              tbloFolder, makerContactAddress));
 }
 
-// Copies folder\C.xml into TBLO and removes it when folder\C.txt links the airport.
-void lf_copyToTblo(std::string_view folder, const std::string& icao) {
+// Copies folder\C.xml into TBLO and removes it when folder\C.txt links the airport; false
+// when no copy was made.
+bool lf_copyToTblo(std::string_view folder, const std::string& icao) {
     const std::string source = inFolder(folder, lf_xmlFileName(icao));
     const std::string target = inFolder(tbloFolder, lf_xmlFileName(icao));
-    platform::copyFile(source, target, true);
+    try {
+        platform::copyFile(source, target, true);
+    } catch (const std::exception&) {
+        return false;
+    }
     gf_log(fmt::format("{} copied to {}", icao, target));
     if (platform::exists(inFolder(folder, lf_txtFileName(icao)))) platform::remove(source);
+    return true;
 }
 
 // The ORBX airports; the number copied.
@@ -54,8 +60,10 @@ int lf_copyOrbxAirports(const std::vector<std::string>& codes) {
             ++unsuitable;
             continue;
         }
-        lf_copyToTblo(myOrbxFolder, icao);
-        ++copied;
+        if (lf_copyToTblo(myOrbxFolder, icao))
+            ++copied;
+        else
+            gf_logMarked(fmt::format("failed to copy {}", inFolder(myOrbxFolder, lf_xmlFileName(icao))));
     }
     mainWindow.addonScanComplete = static_cast<std::size_t>(copied + unsuitable) == codes.size();
     gf_requestRedraw(infoBand);
@@ -74,8 +82,11 @@ void lf_copyThirdpartyAirports(const std::vector<std::string>& codes, int orbxCo
     int copied = 0;
     for (const std::string& icao : codes) {
         if (!lf_isSuitableForOfflineLearning(icao)) continue;
-        lf_copyToTblo(myThirdpartyFolder, icao);
-        ++copied;
+        if (lf_copyToTblo(myThirdpartyFolder, icao))
+            ++copied;
+        else
+            gf_logMarked(fmt::format("\"{}\" failed to copy \"{}\"", inFolder(myThirdpartyFolder, lf_xmlFileName(icao)),
+                                     inFolder(tbloFolder, lf_xmlFileName(icao))));
     }
     if (copied > 0) {
         offlineLearningCount += copied;

@@ -232,6 +232,7 @@ bool lf_workSKVN() {
             return;
         }
         lf_trafficPass();
+        lf_takeParkAirportLoad();
         bool tick = true;
         if (!secondTickPending.compare_exchange_strong(tick, false)) return;
         lf_everySecond();

@@ -15,6 +15,8 @@ namespace kiv {
 
 void lf_checkParkAirport(bool start) { gf_checkForParkAirportUpdates(start); }
 
+void lf_takeParkAirportLoad() { gf_takeParkAirportLoad(); }
+
 void lf_parkingEverySecond() { gf_parkingEverySecond(); }
 
 void lf_removeStaticTwins() { gf_parkingEvery61Seconds(); }

@@ -7,6 +7,8 @@ namespace kiv {
 
 // The park-airport check: with `start` at the main loop's start, else every 16 seconds.
 void lf_checkParkAirport(bool start);
+// Every pass: a park airport's file read off the loop is taken over once it is in.
+void lf_takeParkAirportLoad();
 // The collision checks around the user aircraft and between taxiing and static aircraft
 // (every second).
 void lf_parkingEverySecond();

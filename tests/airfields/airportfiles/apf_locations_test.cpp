@@ -6,12 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace kiv {
 namespace {
 
 class ApfLocationTest : public ::testing::Test {
 protected:
     ApfLocationTest() { gf_forgetStockProbe(); }
+    ~ApfLocationTest() override { gf_forgetStockProbe(); }
+
+    // Asks until the probe, which runs on a thread of its own, has answered.
+    static std::optional<bool> answerFor(const std::string& icao) {
+        for (int i = 0; i < 2000; ++i) {
+            if (const std::optional<bool> found = lf_existsStockApfOnServer(icao)) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+
+    bool loggedSinceMark(std::string_view start) const {
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        return std::any_of(lines.begin(), lines.end(), [start](const std::string& line) { return line.starts_with(start); });
+    }
 
     test::ProgramSandbox box_;
     test::ServedDownloads downloads_{box_.root()};
@@ -55,18 +74,54 @@ TEST_F(ApfLocationTest, TheFirstFileInSearchOrderWins) {
 }
 
 TEST_F(ApfLocationTest, TheStockFileIsFoundOnTheServerAndTheAnswerIsRemembered) {
-    EXPECT_EQ(gf_findApf("EDDF"), "");
-    EXPECT_FALSE(gf_isApfAvailable("EDDF"));
+    EXPECT_EQ(gf_findApf("EDDF"), ""); // the server is being asked
+    EXPECT_EQ(answerFor("EDDF"), false); // 404: not on the server
+    EXPECT_EQ(gf_isApfAvailable("EDDF"), false);
     EXPECT_FALSE(platform::exists("EDDF.xml"));
     downloads_.serve("P3D/archive/stock/EDDF.xml", "<parkpositions/>");
-    // The answer for the airport stays until another airport is asked about.
+    downloads_.serve("P3D/archive/stock/EGLL.xml", "<parkpositions/>");
+    // Each airport's answer stays until the reset, also while another airport is asked about.
+    EXPECT_EQ(answerFor("EGLL"), true);
     EXPECT_EQ(gf_findApf("EDDF"), "");
-    EXPECT_FALSE(gf_isApfAvailable("EGLL"));
+    EXPECT_EQ(gf_findApf("EGLL"), "archive/stock/EGLL.xml");
+    gf_forgetStockProbe();
+    EXPECT_EQ(answerFor("EDDF"), true);
     EXPECT_EQ(gf_findApf("EDDF"), "archive/stock/EDDF.xml");
     EXPECT_FALSE(platform::exists("EDDF.xml"));
     downloads_.withdraw("P3D/archive/stock/EDDF.xml");
     gf_forgetStockProbe();
-    EXPECT_FALSE(lf_existsStockApfOnServer("EDDF"));
+    EXPECT_EQ(answerFor("EDDF"), false);
+}
+
+// A failed transfer says nothing about the file: the next look asks the server again, so
+// a brief outage does not turn parking off for the session.
+TEST_F(ApfLocationTest, AFailedProbeIsAskedAgain) {
+    downloads_.serve("P3D/archive/stock/EDDF.xml", "<parkpositions/>");
+    {
+        const test::CannedServer failing("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        const test::ScopedEnvironment base("SKYVANE_DOWNLOAD_BASE", failing.baseUrl());
+        box_.markLog();
+        for (int i = 0; i < 2000 && !loggedSinceMark("===> transfer of "); ++i) {
+            EXPECT_EQ(lf_existsStockApfOnServer("EDDF"), std::nullopt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(loggedSinceMark("===> transfer of "));
+        EXPECT_EQ(lf_existsStockApfOnServer("EDDF"), std::nullopt); // takes the failure, asks again
+    }
+    EXPECT_EQ(answerFor("EDDF"), true);
+}
+
+// A server that stalls in the middle of the file never holds the caller, and the reset
+// ends the transfer at once.
+TEST_F(ApfLocationTest, AStalledServerHoldsNoCaller) {
+    const test::CannedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<park");
+    const test::ScopedEnvironment base("SKYVANE_DOWNLOAD_BASE", stalling.baseUrl());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(gf_isApfAvailable("EDDF"), std::nullopt);
+        EXPECT_EQ(gf_findApf("EDDF"), "");
+    }
+    gf_forgetStockProbe();
+    EXPECT_FALSE(platform::exists("EDDF.xml"));
 }
 
 TEST_F(ApfLocationTest, LearnedFilesLieBesideTheirAirportFilesKind) {

@@ -4,17 +4,24 @@
 #include "airfields/parking/park_airport_list.hpp"
 #include "airfields/parking/parking_lists.hpp"
 #include "airfields/parking/pt_request.hpp"
+#include "core/lifecycle/startup.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
 #include "ui/main_window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace kiv {
 namespace {
+
+// Wednesday 10:14 UTC: the options made for "now" stay in the half-hour the code reads.
+const std::chrono::system_clock::time_point wednesday_1014{std::chrono::seconds(1736331240)};
 
 class ParkAirportChoiceTest : public test::ParkAirportTest {
 protected:
@@ -27,6 +34,7 @@ protected:
     }
 
     ParkAirportChoiceTest() {
+        platform::setClock(&clock_);
         box_.writeFile(airportsTableFile, test::airportTableXml({{"EDDF", "FRA", 50.0333, 8.5706, 364},
                                                                  {"EDFE", "", 49.9614, 8.6436, 386}}));
         gf_readAirportTable();
@@ -42,6 +50,10 @@ protected:
         AIRPORT_RANGE.current = 20;
         AIRPORT_HEIGHT.current = 18000;
     }
+    ~ParkAirportChoiceTest() override {
+        liveAcList.clear();
+        platform::setClock(nullptr);
+    }
 
     static void userAt(LatLon position, bool onGround, double heightFt = 0) {
         gf_setUserAircraftPosition({position, heightFt});
@@ -53,11 +65,13 @@ protected:
         userOnGround = onGround;
         userOnGroundKnown = true;
     }
+
+    platform::ManualClock clock_{wednesday_1014};
 };
 
 TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList) {
     userAt({50.0333 + 0.0018 + 0.0002, 8.5706}, true); // 22 m from stand A3
-    gf_checkForParkAirportUpdates(true);
+    checkParkAirport(true);
     finishParkedTrafficRequest();
     EXPECT_EQ(currentParkAirport.code, "EDDF");
     EXPECT_TRUE(parkingActive);
@@ -73,12 +87,17 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundTheAirportIsLoadedAtOnceAndJoinsTheList
 
     // Taking off and climbing out of range leaves the airport.
     userAt({50.0333 + 0.5, 8.5706}, false, 3000);
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
     EXPECT_TRUE(parkPositions.empty());
     EXPECT_FALSE(parkingActive);
     EXPECT_TRUE(gf_parkAirportSnapshot().icao.empty());
     EXPECT_EQ(gf_nearestStandName({50.0333, 8.5706}), "");
+    EXPECT_TRUE(softLearningAllowed); // few stands: soft learning was allowed at EDDF
+
+    // The run-time reset: no soft learning until the next airport's load decides.
+    gf_resetParkAirportChoice();
+    EXPECT_FALSE(softLearningAllowed);
 }
 
 TEST_F(ParkAirportChoiceTest, InTheAirTheListsFirstAirportIsChosenInRangeAndLoadedAtTheNextCheck) {
@@ -86,19 +105,113 @@ TEST_F(ParkAirportChoiceTest, InTheAirTheListsFirstAirportIsChosenInRangeAndLoad
     lf_readMyParkAirports();
     // 20 nm north at exactly AIRPORT_HEIGHT: in sight.
     userAt({50.0333 + 20.0 / 60.0 - 0.0001, 8.5706}, false, 18000);
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_EQ(currentParkAirport.code, "EDDF");
     EXPECT_TRUE(deferredParkStart);
     EXPECT_TRUE(parkPositions.empty());
     EXPECT_TRUE(logged("EDDF in sight at 20.0 nm"));
-    gf_checkForParkAirportUpdates(false);
+    checkParkAirport(false);
     EXPECT_EQ(parkPositions.size(), 3u);
     EXPECT_EQ(gf_parkAirportSnapshot().reservedStand, "A2");
     EXPECT_TRUE(mainWindow.reservedStandFound);
 
     // Above AIRPORT_HEIGHT over the airport: out of sight.
     userAt({50.0333, 8.5706}, false, 18001);
+    checkParkAirport(false);
+    EXPECT_TRUE(currentParkAirport.code.empty());
+}
+
+// A learned file's live limit holds at its airport only: leaving restores the user's own
+// limit, "no limit" (-1) too, and the aircraft beyond it are removed.
+TEST_F(ParkAirportChoiceTest, LeavingTheAirportRestoresTheUsersLiveLimit) {
+    for (const std::int32_t userLimit : {1, -1}) {
+        SCOPED_TRACE(userLimit);
+        configuredMaxLive = userLimit;
+        MAX_LIVE.current = userLimit;
+        box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
+                       test::airportFileXml({{"altitude", "364"}, {"MAX_LIVE", "5"}}, ""));
+        userAt({50.0333 + 0.0100, 8.5706}, true);
+        checkParkAirport(true);
+        ASSERT_EQ(currentParkAirport.code, "EDDF");
+        EXPECT_EQ(MAX_LIVE.current.load(), 5);
+        liveAcList.clear();
+        for (int i = 0; i < 3; ++i) {
+            PositionSample sample;
+            AircraftIdentity identity;
+            identity.callsign = "DLH" + std::to_string(i);
+            identity.hexid = 30000 + static_cast<std::uint32_t>(i);
+            liveAcList.emplace_back(sample, identity, 0.0);
+            LiveAircraft& live = liveAcList.back();
+            live.lifeState = LifeState::inSim;
+            live.motionState = MotionState::airborne;
+            live.objectId = 300 + static_cast<std::uint32_t>(i);
+            live.latitude = 50.0333 + 0.5 - 0.1 * (i + 1);
+            live.longitude = 8.5706;
+        }
+        userAt({50.0333 + 0.5, 8.5706}, false, 3000);
+        checkParkAirport(false);
+        ASSERT_TRUE(currentParkAirport.code.empty());
+        EXPECT_EQ(MAX_LIVE.current.load(), userLimit);
+        const auto removing = std::count_if(liveAcList.begin(), liveAcList.end(),
+                                            [](const LiveAircraft& ac) { return ac.lifeState == LifeState::removing; });
+        EXPECT_EQ(removing, userLimit < 0 ? 0 : 2);
+    }
+}
+
+// A large airport (1,000 stands, a learned file with 20,000 options) is read off the main
+// loop: the check that starts the load comes back at once, the passes go on while the file
+// is read, a check in between leaves the loading airport alone, and the pass that takes the
+// file over logs its lines in the order of the files.
+TEST_F(ParkAirportChoiceTest, WhileALargeAirportIsReadTheMainLoopKeepsPassing) {
+    std::string archived;
+    std::string learned;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        archived += "<parkpos id=\"" + name + "\" latitude=\"" + std::to_string(50.0333 + (i / 50) * 0.0009) +
+                    "\" longitude=\"" + std::to_string(8.5706 + (i % 50) * 0.0013) + "\" radius=\"20\"/>";
+        std::string options;
+        for (int r = 0; r < 20; ++r)
+            options += "<opt reg=\"D-A" + std::to_string(r) + "\" airl=\"DLH\" type=\"A320\" day=\"" +
+                       std::to_string(r % 7 + 1) + "\" hh=\"" + std::to_string(r) + "\" cs=\"DLH" + std::to_string(r) +
+                       "\"/>";
+        learned += "<parkpos id=\"" + name + "\">" + options + "</parkpos>";
+    }
+    box_.writeFile("airports\\my_ORBX\\EDDF.xml",
+                   test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}}, archived));
+    box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
+                   test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}, {"MAX_LIVE", "40"}},
+                                        learned));
+    userAt({50.0333 - 0.0100, 8.5706}, true);
+    gf_checkForParkAirportUpdates(true);
+    EXPECT_TRUE(gf_readingApf());
+    EXPECT_FALSE(parkingActive);
+    EXPECT_TRUE(parkPositions.empty());
+    EXPECT_FALSE(logged("Read from learned airport file: \"airports\\learned\\simaddon\\EDDF.xml\""));
+
+    userAt({50.0333 + 0.5, 8.5706}, false, 3000); // out of sight: left only once loaded
     gf_checkForParkAirportUpdates(false);
+    EXPECT_EQ(currentParkAirport.code, "EDDF");
+
+    int passes = 0;
+    for (; gf_readingApf(); ++passes) {
+        gf_takeParkAirportLoad();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(passes, 1);
+    EXPECT_TRUE(parkingActive);
+    ASSERT_EQ(parkPositions.size(), 1000u);
+    EXPECT_EQ(parkPositions[999].options.size(), 20u);
+    EXPECT_EQ(MAX_LIVE.current.load(), 40);
+    const std::vector<std::string> lines = box_.logLines();
+    const auto at = [&lines](std::string_view line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const auto learnedRead = at("Read from learned airport file: \"airports\\learned\\simaddon\\EDDF.xml\"");
+    const auto maxLive = at("          MAX_LIVE                : 40");
+    const auto fileRead = at("Airport file read from \"airports\\my_ORBX\\EDDF.xml\" for Frankfurt");
+    EXPECT_LT(learnedRead, maxLive);
+    EXPECT_LT(maxLive, fileRead);
+    EXPECT_LT(fileRead, static_cast<std::ptrdiff_t>(lines.size()));
+
+    checkParkAirport(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
 }
 
@@ -116,7 +229,7 @@ TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {
     gf_putParkAirportFirst("EDFE", {49.9614, 8.6436});
     DESTINATION.setCurrent("EDFE"); // the list keeps its order
     userAt({50.0333 + 0.0100, 8.5706}, true); // on the airport, away from every stand
-    gf_checkForParkAirportUpdates(true);
+    checkParkAirport(true);
     finishParkedTrafficRequest();
     EXPECT_EQ(box_.readFile(myParkAirportsFile), "EDDF,B3\r\nEDFE\r\n");
     std::string message;

@@ -6,6 +6,7 @@
 #include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/main_window.hpp"
 
 #include <cmath>
@@ -19,11 +20,38 @@ using test::airportFileXml;
 using test::archivedStand;
 using test::eddfPosition;
 
-class ParkApfLoadingTest : public test::ParkAirportTest {};
+class ParkApfLoadingTest : public test::ParkAirportTest {
+protected:
+    ParkApfLoadingTest() { userOnGround = true; }
+    ~ParkApfLoadingTest() override { userOnGround = false; }
+};
 
 const std::string twoStands =
     archivedStand("A1", 0, "<opt reg=\"D-AIUA\" day=\"1\" hh=\"10,11\" cs=\"DLH1\"/>") + archivedStand("A2", 1) +
     "<parkpos id=\"A3\" latitude=\"50.0333\" longitude=\"8.5708\" radius=\"20\"/>";
+
+// A stand no map has (a broken file, a hand-edited learned file) is reported and left out
+// before the stands are numbered and published.
+TEST_F(ParkApfLoadingTest, AStandOffTheGlobeIsLeftOut) {
+    box_.writeFile("airports\\my_ORBX\\EDDF.xml",
+                   airportFileXml({{"altitude", "364"}},
+                                  archivedStand("A1", 0) +
+                                      "<parkpos id=\"FAR\" latitude=\"50\" longitude=\"1e20\" radius=\"20\"/>"));
+    box_.writeFile("airports\\learned\\simaddon\\EDDF.xml",
+                   airportFileXml({{"altitude", "364"}},
+                                  "<parkpos id=\"M1\" manual=\"true\" latitude=\"-91\" longitude=\"8.5\" "
+                                  "radius=\"20\"/><parkpos id=\"M2\" manual=\"true\" latitude=\"50.034\" "
+                                  "longitude=\"8.5706\" radius=\"20\"/>"));
+    EXPECT_EQ(load("airports\\my_ORBX\\EDDF.xml"), "");
+    ASSERT_EQ(parkPositions.size(), 2u);
+    EXPECT_EQ(parkPositions[0].name, "A1");
+    EXPECT_EQ(parkPositions[1].name, "M2");
+    EXPECT_EQ(parkPositions[1].standId, 2);
+    EXPECT_EQ(mainWindow.standCount.load(), 2u);
+    EXPECT_EQ(gf_nearestStandName({50.0333, 8.5706}), "A1");
+    EXPECT_TRUE(logged("===> stand FAR lies off the globe (latitude 50, longitude 1e+20), left out"));
+    EXPECT_TRUE(logged("===> stand M1 lies off the globe (latitude -91, longitude 8.5), left out"));
+}
 
 TEST_F(ParkApfLoadingTest, ALocalFileBecomesTheNumberedStandsWithNeighbours) {
     box_.writeFile("airports\\my_ORBX\\EDDF.xml",
@@ -153,6 +181,7 @@ TEST_F(ParkApfLoadingTest, TheNearestStandOfAnotherAirportsFile) {
                                         "<parkpos id=\"B\" latitude=\"50.0343\" longitude=\"8.5706\"/>"
                                         "<parkpos id=\"C\" latitude=\"50.0343\" longitude=\"8.5706\"/>"));
     gf_forgetStockProbe();
+    while (!gf_isApfAvailable("EDDF")) std::this_thread::sleep_for(std::chrono::milliseconds(5)); // asked off the loop
     const double distance = gf_readDestApfForClosestStand(airport, eddfPosition, stand);
     EXPECT_NEAR(distance, 0.06, 1e-6);
     EXPECT_EQ(stand, "B"); // C is as far: the first wins

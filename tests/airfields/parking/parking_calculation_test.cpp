@@ -2,13 +2,18 @@
 
 #include "airfields/park_airport_fixture.hpp"
 #include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/parking_adjustment.hpp"
 #include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/static_placing.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
+#include "traffic/aircraft/sample_checks.hpp"
 #include "ui/main_window.hpp"
 
 namespace kiv {
@@ -37,6 +42,7 @@ void addOption(int stand, int day, std::initializer_list<int> slots, const std::
 class ParkingCalculationTest : public test::ParkAirportTest {
 protected:
     ParkingCalculationTest() {
+        platform::setClock(&clock_); // "now" stays in one half-hour while a test runs
         test::installLiveTrafficData();
         CUSTOM_PARKING_PERCENTAGE.current = -1;
         CUSTOM_MAX_PARK.current = -1;
@@ -52,7 +58,11 @@ protected:
         staticCreationQueue.clear();
         parkCandidates.clear();
         test::clearLiveTrafficData();
+        platform::setClock(nullptr);
     }
+
+    // Wednesday 10:14 UTC.
+    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}};
 };
 
 TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
@@ -136,8 +146,101 @@ TEST_F(ParkingCalculationTest, OptionsOfLiveFlightsAndRegistrationsInUseAreLeftO
     lf_searchRealThenSoft(now, 3, 0);
     ASSERT_EQ(parkCandidates.size(), 1u);
     EXPECT_EQ(parkCandidates[0].callsign, "DLH1");
-    EXPECT_EQ(parkPositions[1].options[0].seq, 0); // excluded for this calculation
-    EXPECT_EQ(parkPositions[2].options[0].seq, 0);
+    EXPECT_TRUE(parkPositions[1].options[0].excluded); // for this calculation, keeping its number
+    EXPECT_EQ(parkPositions[1].options[0].seq, 1);
+    EXPECT_TRUE(parkPositions[2].options[0].excluded);
+}
+
+// Rule 3 of the sweep: an option whose coupled callsign (the flight the aircraft turns
+// into) is live is passed over and stays in the calculation; one whose own callsign is
+// live is excluded.
+TEST_F(ParkingCalculationTest, AnOptionWhoseNextFlightIsLiveIsPassedOverNotExcluded) {
+    makeStands(2);
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot}, "DLH1", "D-AIAA", "DLH2");
+    addOption(2, day, {slot}, "DLH3", "D-AIAC");
+    seenLiveCallsigns = {"DLH2", "DLH3"};
+    lf_searchRealThenSoft(now, 2, 0);
+    EXPECT_TRUE(parkCandidates.empty());
+    EXPECT_FALSE(parkPositions[0].options[0].excluded);
+    EXPECT_TRUE(parkPositions[1].options[0].excluded);
+    seenLiveCallsigns.clear();
+}
+
+// The parked traffic at the park airport becomes candidates on the stands the aircraft
+// stand on, unless the flight is live, no stand lies within 110 m, or enough are wanted.
+TEST_F(ParkingCalculationTest, ParkedTrafficBecomesCandidatesOnItsStands) {
+    makeStands(4);
+    parking_percentage.current = 75; // 3 wanted
+    const auto record = [](std::uint32_t hexId, const std::string& callsign, int stand, double north_m) {
+        ParkedTrafficRecord r;
+        r.hexId = hexId;
+        r.callsign = callsign;
+        r.type = "A320";
+        r.registration = "D-AIZZ";
+        r.latitude = 50.0 + (stand * 200 + north_m) / 111120.0;
+        r.longitude = 8.5;
+        r.age = 3;
+        return r;
+    };
+    trafficReader.parkedTraffic = {record(0x3c0001, "DLH1", 0, 5),    record(0x3c0002, "DLH2", 1, 0),
+                                   record(0x3c0003, "DLH3", 3, 300),  record(0x3c0004, "DLH4", 3, 0),
+                                   record(0x3c0005, "DLH5", 2, 0),    record(0x3c0006, "DLH6", 3, 0)};
+    trafficReader.parkedTraffic[0].registration = "D-AIAA";
+    trafficReader.parkedTraffic[1].registration = "D-AIAB";
+    trafficReader.parkedTraffic[4].registration = "D-AIAC";
+    seenLiveCallsigns = {"DLH4"}; // live now: no static of it
+    box_.markLog();
+    lf_addPtCandidates();
+    std::vector<std::pair<std::string, int>> taken;
+    for (const ParkCandidate& c : parkCandidates) taken.emplace_back(c.callsign, c.standId);
+    EXPECT_EQ(taken, (std::vector<std::pair<std::string, int>>{{"DLH1", 1}, {"DLH2", 2}, {"DLH5", 3}}));
+    EXPECT_EQ(parkCandidates[0].offset, 3);
+    EXPECT_TRUE(parkPositions[0].taken);
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("could not find a stand for PT's") != std::string::npos && line.find("DLH3") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+    seenLiveCallsigns.clear();
+    trafficReader.parkedTraffic.clear();
+}
+
+// The renewal reviews each static made from a learned option: its flight live again, or
+// its stand's occupation over, removes it; a candidate of the same flight on its stand, or
+// an option of its airline and type still covering now, keeps it.
+TEST_F(ParkingCalculationTest, TheRenewalKeepsOrRemovesEachStaticOfAnOption) {
+    makeStands(4);
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(3, day, {slot - 1}, "DLH30", "D-AIAC"); // covers now within the fit window
+    addOption(4, day, {slot - 4}, "DLH40", "D-AIAD"); // over for too long
+    realFit = 2;
+    softFit = -1;
+    const char* callsigns[] = {"DLH10*", "DLH20*", "DLH30*", "DLH40*"};
+    for (int i = 0; i < 4; ++i) {
+        AircraftIdentity identity;
+        identity.callsign = callsigns[i];
+        identity.secondCallsign = std::string(callsigns[i]).substr(0, 5);
+        identity.airline = "DLH";
+        identity.type = "A320";
+        staticAcList.emplace_back(identity, i + 1, parkPositions[static_cast<std::size_t>(i)].position(), 0, false);
+        StaticAircraft& parked = staticAcList.back();
+        parked.fromOption = 1;
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300 + static_cast<std::uint32_t>(i);
+        parked.daySlot = gf_daySlotBefore(now, 2);
+    }
+    seenLiveCallsigns = {"DLH10"}; // its flight is live now
+    parkCandidates.push_back({0, 1, 2, 1, "DLH", "A320", "DLH20", "", "D-AIAB", true});
+    for (StaticAircraft& parked : staticAcList) lf_reviewStatic(now, parked);
+    lf_executeRemovals();
+    const LifeState expected[] = {LifeState::removing, LifeState::inSim, LifeState::inSim, LifeState::removing};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(staticAcList[i].lifeState, expected[i]) << callsigns[i];
+    EXPECT_TRUE(parkCandidates.empty()); // the static on stand 2 stands for the candidate
+    seenLiveCallsigns.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
@@ -180,6 +283,78 @@ TEST_F(ParkingCalculationTest, PlacingQueuesTheCreationAndTheSerialNeverGivesHex
     lf_parkStatic();
     EXPECT_EQ(staticAcList.size(), 1u);
     EXPECT_TRUE(parkCandidates.empty());
+}
+
+// Parked live aircraft stay up to 180 minutes when heavy, 90 otherwise; longer ones are
+// removed and the others become live stayers, shortest parked first.
+TEST_F(ParkingCalculationTest, LiveAircraftStayOnTheirStandsUpToTheirLimit) {
+    struct Case {
+        AircraftCategory category;
+        std::int64_t minutes;
+        bool removed;
+    };
+    const Case cases[] = {{AircraftCategory::heavy, 180, false}, {AircraftCategory::heavy, 181, true},
+                          {AircraftCategory::large, 90, false}, {AircraftCategory::large, 91, true}};
+    INITIAL_LOAD_ONLY.current = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        liveAcList.clear();
+        AircraftIdentity identity;
+        identity.callsign = "DLH1";
+        identity.hexid = 20001;
+        identity.category = c.category;
+        liveAcList.emplace_back(PositionSample{}, identity, 0.0);
+        LiveAircraft& live = liveAcList.back();
+        live.lifeState = LifeState::inSim;
+        live.motionState = MotionState::parked;
+        live.objectId = 101;
+        live.standId = 2;
+        live.parkedAt = gf_nowFileTime() - c.minutes * 60 * 10000000; // file time counts 100 ns
+        lf_collectLiveStayers();
+        EXPECT_EQ(live.lifeState == LifeState::removing, c.removed);
+        ASSERT_EQ(liveStayers.size(), c.removed ? 0u : 1u);
+        if (!c.removed) {
+            EXPECT_EQ(liveStayers[0].minutes, c.minutes);
+        }
+    }
+}
+
+// Two parked live aircraft and two statics against the park limit, with one more aircraft
+// on its way (extra 1): live aircraft go only when the limit is below live + extra, a
+// static only when it is below live + extra + statics.
+TEST_F(ParkingCalculationTest, TheParkLimitsBoundaries) {
+    struct Case {
+        int limit;
+        bool liveRemoved;
+        bool staticRemoved;
+    };
+    const Case cases[] = {{5, false, false}, {4, false, true}, {3, false, true}, {2, true, true}, {0, false, true}};
+    makeStands(4);
+    INITIAL_LOAD_ONLY.current = false;
+    const DaySlot now = gf_nowDaySlot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        liveAcList.clear();
+        staticAcList.clear();
+        mainWindow.maxParkCount = c.limit;
+        for (int i = 0; i < 2; ++i) {
+            AircraftIdentity identity;
+            identity.callsign = "DLH" + std::to_string(i);
+            identity.hexid = 20000 + static_cast<std::uint32_t>(i);
+            liveAcList.emplace_back(PositionSample{}, identity, 0.0);
+            liveAcList.back().lifeState = LifeState::inSim;
+            liveAcList.back().motionState = MotionState::parked;
+            liveAcList.back().objectId = 100 + static_cast<std::uint32_t>(i);
+            liveAcList.back().parkedAt = 1 + i;
+            staticAcList.emplace_back(AircraftIdentity{}, 3 + i, LatLon{}, 0, false);
+            staticAcList.back().lifeState = LifeState::inSim;
+            staticAcList.back().objectId = 200 + static_cast<std::uint32_t>(i);
+            staticAcList.back().daySlot = gf_daySlotBefore(now, 2 + i);
+        }
+        lf_checkMaxPark(1);
+        EXPECT_EQ(liveAcList[0].lifeState == LifeState::removing, c.liveRemoved);
+        EXPECT_EQ(staticAcList[1].lifeState == LifeState::removing, c.staticRemoved);
+    }
 }
 
 TEST_F(ParkingCalculationTest, TheParkLimitRemovesTheLongestParkedAndTheEarliestStatic) {

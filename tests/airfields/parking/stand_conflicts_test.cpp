@@ -1,9 +1,14 @@
 #include "airfields/parking/stand_conflicts.hpp"
 
 #include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/parked_aircraft.hpp"
+#include "airfields/parking/stand_learning.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/user_collisions.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
@@ -91,6 +96,48 @@ TEST_F(StandConflictsTest, NeighboursCollideWithinElevenTenthsOfTheirSpans) {
     EXPECT_FALSE(gf_standsCollide(parkPositions[0], parkPositions[2], "C172", "C172"));
 }
 
+// Two A320 half spans of the data base (0.0097 nm, 17.96 m each) reach 39.5 m at 1.1 times
+// their sum: stands 37 m apart collide (not at 1.0 times), 40 m apart do not (at 1.12 they would).
+TEST_F(StandConflictsTest, TheCollisionReachIsElevenTenthsOfBothHalfSpans) {
+    struct Case {
+        double apart_m;
+        bool collide;
+    };
+    for (const Case& c : {Case{37, true}, Case{40, false}}) {
+        const ParkPosition a("X", {}, 50.0, 8.5, 0.0, 25, false, false, false);
+        const ParkPosition b("Y", {}, 50.0 + c.apart_m / 111120.0, 8.5, 0.0, 25, false, false, false);
+        EXPECT_EQ(gf_standsCollide(a, b, "A320", "A320"), c.collide) << c.apart_m;
+    }
+}
+
+// A live aircraft removes the first static within 1.1 times their half spans (17 m each
+// here, so 37.4 m): at 37 m the static goes, at 38 m it stays (at 1.0 times 37 m would stay).
+TEST_F(StandConflictsTest, AStaticTooCloseToALiveAircraftIsRemoved) {
+    struct Case {
+        double apart_m;
+        bool removed;
+    };
+    for (const Case& c : {Case{37, true}, Case{38, false}}) {
+        liveAcList.clear();
+        staticAcList.clear();
+        staticAcList.emplace_back(AircraftIdentity{}, 2, LatLon{50.0 + c.apart_m / 111120.0, 8.5}, 0, false);
+        StaticAircraft& parked = staticAcList.back();
+        parked.identity.callsign = "KLM1*";
+        parked.identity.halfSpan = 17 * metre;
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300;
+        const LiveAircraft& live = addLive("DLH1", {50.0, 8.5}, 0, MotionState::taxi);
+        box_.markLog();
+        gf_removeStaticsNearLive(live);
+        EXPECT_EQ(parked.lifeState == LifeState::removing, c.removed) << c.apart_m;
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "A2      : KLM1*    removed for collision avoidance with live DLH1") !=
+                      lines.end(),
+                  c.removed)
+            << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(StandConflictsTest, AStaticMakesWayForALiveAircraftTakingItsStand) {
     staticAcList.emplace_back(AircraftIdentity{}, 1, parkPositions[0].position(), 0, false);
     staticAcList.back().identity.callsign = "DLH1*";
@@ -137,6 +184,155 @@ TEST_F(StandConflictsTest, TheDriveOntoAStandLastsAtLeastOneSecond) {
     arriveAtStand(second);
     EXPECT_EQ(liveAcList.back().lifeState, LifeState::removing);
     EXPECT_TRUE(parkPositions[0].occupied);
+}
+
+// Parking at a stand learns the aircraft there now (a real option of its registration)
+// when the stand's cargo flag suits it; a cargo aircraft on a passenger stand teaches the
+// stand that it takes cargo instead.
+TEST_F(StandConflictsTest, ArrivingAtAStandLearnsTheAircraftOrTheStandsCargoFlag) {
+    platform::ManualClock clock{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}}; // Wed 10:14
+    platform::setClock(&clock);
+    struct Case {
+        std::string airline;
+        bool cargo;
+        bool learned;
+        bool cargoLearned;
+    };
+    const Case cases[] = {{"DLH", false, true, false}, {"FDX", true, false, true}, {"", false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.airline);
+        liveAcList.clear();
+        ParkPosition& stand = parkPositions[1];
+        stand.options.clear();
+        stand.occupied = stand.cargo = stand.cargoChanged = false;
+        LiveAircraft& arriving = addLive("ABC1", stand.position(), 2, MotionState::parking);
+        arriving.identity.airline = c.airline;
+        arriving.identity.registration = "D-AIUA";
+        arriving.identity.cargo = c.cargo;
+        arriving.standPos = stand.position();
+        box_.markLog();
+        arriveAtStand(arriving);
+        EXPECT_EQ(arriving.motionState, MotionState::parked);
+        ASSERT_EQ(stand.options.size(), c.learned ? 1u : 0u);
+        if (c.learned) {
+            EXPECT_EQ(stand.options[0].registration, "D-AIUA");
+            EXPECT_EQ(stand.options[0].callsign, "ABC1");
+            EXPECT_EQ(stand.options[0].day, 3);
+            EXPECT_EQ(stand.options[0].halfHours, gf_halfHourBit(20));
+        }
+        EXPECT_EQ(stand.cargo && stand.cargoChanged, c.cargoLearned);
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.find("cargo attribute set to true") != std::string::npos; }),
+                  c.cargoLearned);
+    }
+    platform::setClock(nullptr);
+}
+
+// A live aircraft on the ground removes the static made of its own flight (its callsign
+// with "*", or its registration); airborne it removes none, nor statics of other flights.
+TEST_F(StandConflictsTest, ALiveAircraftRemovesItsStaticTwin) {
+    struct Case {
+        std::string staticCallsign;
+        std::string staticRegistration;
+        bool onGround;
+        bool removed;
+    };
+    const Case cases[] = {{"DLH1*", "", true, true},
+                          {"KLM7*", "D-AIUA", true, true},
+                          {"DLH1*", "", false, false},
+                          {"DLH12*", "D-AIUB", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staticCallsign);
+        liveAcList.clear();
+        staticAcList.clear();
+        staticAcList.emplace_back(AircraftIdentity{}, 3, parkPositions[2].position(), 0, false);
+        staticAcList.back().identity.callsign = c.staticCallsign;
+        staticAcList.back().identity.registration = c.staticRegistration;
+        staticAcList.back().lifeState = LifeState::inSim;
+        staticAcList.back().objectId = 300;
+        LiveAircraft& live = addLive("DLH1", parkPositions[0].position(), 0, MotionState::taxi);
+        live.identity.registration = "D-AIUA";
+        live.onGround = c.onGround;
+        gf_removeStaticTwinOfLiveAc(live);
+        EXPECT_EQ(staticAcList[0].lifeState == LifeState::removing, c.removed);
+    }
+}
+
+// Clearing the user's reserved stand removes the static standing there, else a parked
+// live aircraft there; aircraft on other stands stay.
+TEST_F(StandConflictsTest, TheReservedStandIsCleared) {
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reservedStand = "A2";
+    }
+    staticAcList.emplace_back(AircraftIdentity{}, 1, parkPositions[0].position(), 0, false);
+    staticAcList.emplace_back(AircraftIdentity{}, 2, parkPositions[1].position(), 0, false);
+    for (StaticAircraft& parked : staticAcList) {
+        parked.lifeState = LifeState::inSim;
+        parked.objectId = 300 + static_cast<std::uint32_t>(parked.standId);
+    }
+    LiveAircraft& live = addLive("DLH1", parkPositions[1].position(), 2, MotionState::parked);
+    gf_clearReservedStand();
+    EXPECT_EQ(staticAcList[0].lifeState, LifeState::inSim);
+    EXPECT_EQ(staticAcList[1].lifeState, LifeState::removing);
+    EXPECT_EQ(live.lifeState, LifeState::inSim);
+    gf_clearReservedStand(); // the static is on its way out: now the live aircraft goes
+    EXPECT_EQ(live.lifeState, LifeState::removing);
+    const std::lock_guard lock(parkAirportMutex);
+    reservedStand.clear();
+}
+
+// A ground track that ends at the park airport without a stand learns a soft option on
+// a free stand: within 5 nm of the airport, on the ground or below 2,500 ft, with soft
+// learning on and allowed at this airport.
+TEST_F(StandConflictsTest, AGroundTrackEndingAtTheAirportLearnsASoftStand) {
+    platform::ManualClock clock{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}}; // Wed 10:14
+    platform::setClock(&clock);
+    const bool learnSoftBefore = LEARN_SOFT.current;
+    currentParkAirport.code = "EDDF";
+    currentParkAirport.lat = 50.0;
+    currentParkAirport.lon = 8.5;
+    struct Case {
+        const char* what;
+        double north_nm;
+        bool notAirborne;
+        double height_ft;
+        bool learnSoft;
+        bool allowed;
+        bool learned;
+    };
+    const Case cases[] = {{"on the ground", 0, true, 0, true, true, true},
+                          {"just below 2500 ft", 0, false, 2499, true, true, true},
+                          {"at 2500 ft", 0, false, 2500, true, true, false},
+                          {"beyond 5 nm", 5.01, true, 0, true, true, false},
+                          {"LEARN_SOFT off", 0, true, 0, false, true, false},
+                          {"not allowed here", 0, true, 0, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        liveAcList.clear();
+        softLearnSlots.clear();
+        for (ParkPosition& stand : parkPositions) stand.options.clear();
+        LEARN_SOFT.current = c.learnSoft;
+        softLearningAllowed = c.allowed;
+        LiveAircraft& ac = addLive("DLH1", {50.0 + c.north_nm / 60.0, 8.5}, 0, MotionState::taxi);
+        ac.identity.airline = "DLH";
+        ac.identity.registration = "D-AIUA";
+        ac.identity.category = AircraftCategory::large;
+        ac.heightAboveGround = c.height_ft;
+        learnSoftParkPos(ac, c.notAirborne);
+        std::size_t soft = 0;
+        for (const ParkPosition& stand : parkPositions)
+            for (const ParkPosOption& option : stand.options)
+                if (option.real == 0 && option.registration == "D-AIUA" && option.halfHours == gf_halfHourBit(20))
+                    ++soft;
+        EXPECT_EQ(soft, c.learned ? 1u : 0u);
+    }
+    currentParkAirport = AirportInfo{};
+    softLearnSlots.clear();
+    LEARN_SOFT.current = learnSoftBefore;
+    softLearningAllowed = false;
+    platform::setClock(nullptr);
 }
 
 // Only what lies on the way ahead is in the user's way: an aircraft flying away, or one

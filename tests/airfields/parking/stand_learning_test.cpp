@@ -1,8 +1,12 @@
 #include "airfields/parking/stand_learning.hpp"
 
 #include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/parking_adjustment.hpp"
+#include "airfields/parking/parking_calculation.hpp"
+#include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/stand_lookup.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 
 #include <atomic>
 #include <thread>
@@ -49,7 +53,11 @@ std::vector<int> slotsOf(const ParkPosOption& option) {
     return slots;
 }
 
-class StandLearningTest : public test::ParkAirportTest {};
+class StandLearningTest : public test::ParkAirportTest {
+protected:
+    StandLearningTest() { userOnGround = true; }
+    ~StandLearningTest() override { userOnGround = false; }
+};
 
 TEST_F(StandLearningTest, LeavingAStandFillsGapsOfUpToFiveHalfHours) {
     makeStands({30});
@@ -77,6 +85,53 @@ TEST_F(StandLearningTest, LeavingAStandFillsGapsOfUpToFiveHalfHours) {
     AircraftIdentity noRegistration = arriving;
     noRegistration.registration.clear();
     EXPECT_FALSE(lf_addRealParkPosOption(1, noRegistration, false, makeDaySlot(2, 30), false));
+}
+
+// Another aircraft's option of the same day, in the running calculation or not.
+void addOtherOption(const std::string& registration, const std::string& callsign, std::size_t slot) {
+    ParkPosOption option;
+    option.airline = "KLM";
+    option.type = "B738";
+    option.registration = registration;
+    option.callsign = callsign;
+    option.halfHours.set(slot);
+    option.day = 2;
+    std::vector<ParkPosOption>& options = parkPositions[0].options;
+    option.seq = static_cast<std::int32_t>(options.size() + 1);
+    options.push_back(option);
+}
+
+// An option the calculation leaves out because its flight is live keeps its place: the
+// renewal's renumbering and the arrival of another aircraft never send that aircraft's
+// half-hours into it, and the aircraft of the excluded option learns into its own.
+TEST_F(StandLearningTest, GapsFillTheAircraftsOwnOptionAcrossExclusionsAndRenewals) {
+    makeStands({30});
+    addOtherOption("PH-AAA", "KLM1", 11);
+    addOtherOption("PH-BBB", "KLM2", 10);
+    seenLiveCallsigns = {"KLM2"};
+    lf_searchRealThenSoft(makeDaySlot(2, 10), 2, 0); // PH-BBB's flight is live: excluded
+    EXPECT_TRUE(parkCandidates.empty());
+    // PH-BBB itself arrives: it learns into its own option, no second one of that day.
+    AircraftIdentity bbb = aircraft("KLM2");
+    bbb.registration = "PH-BBB";
+    bbb.hexid = 0x484000;
+    ASSERT_TRUE(lf_addRealParkPosOption(1, bbb, false, makeDaySlot(2, 12), false));
+    ASSERT_TRUE(lf_addRealParkPosOption(1, aircraft("DLH100"), false, makeDaySlot(2, 20), false));
+    lf_adjustParking(false); // a renewal numbers the options again
+    AircraftIdentity leaving = aircraft("DLH101");
+    ASSERT_TRUE(lf_addRealParkPosOption(1, leaving, true, makeDaySlot(2, 23), true));
+
+    const std::vector<ParkPosOption>& options = parkPositions[0].options;
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[0].registration, "PH-AAA");
+    EXPECT_EQ(slotsOf(options[0]), (std::vector<int>{11}));
+    EXPECT_EQ(options[1].registration, "PH-BBB");
+    EXPECT_EQ(slotsOf(options[1]), (std::vector<int>{10, 12}));
+    EXPECT_EQ(options[1].coupledCallsign, "");
+    EXPECT_EQ(options[2].registration, "D-AXXX");
+    EXPECT_EQ(slotsOf(options[2]), (std::vector<int>{20, 21, 22, 23}));
+    EXPECT_EQ(options[2].coupledCallsign, "DLH101");
+    seenLiveCallsigns.clear();
 }
 
 TEST_F(StandLearningTest, AGapAcrossMidnightFillsBothDays) {
@@ -205,6 +260,9 @@ TEST_F(StandLearningTest, TheNearestStandNameIsSafeOnOtherThreads) {
     makeStands({30});
     EXPECT_EQ(gf_nearestStandName({50.0002, 8.5}), "S1");
     EXPECT_EQ(gf_nearestStandName({50.0006, 8.5}), ""); // 67 m away
+    // In the air over the stand the user aircraft is at no stand.
+    userOnGround = false;
+    EXPECT_EQ(gf_nearestStandName({50.0002, 8.5}), "");
 }
 
 } // namespace

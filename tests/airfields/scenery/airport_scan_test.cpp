@@ -13,6 +13,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
+#include "support/unreadable_folder.hpp"
 #include "ui/main_window.hpp"
 
 #include <algorithm>
@@ -165,6 +166,29 @@ TEST_F(AirportScanTest, AScanMakesTheAirportFilesItsLogAndTheOfflineLearningCopi
     EXPECT_TRUE(mainWindow.addonScanComplete.load());
     EXPECT_FALSE(SCAN_AIRPORTS.current);
     EXPECT_EQ(test::savedParameter("SCAN_AIRPORTS"), "false");
+}
+
+// Generated files that cannot be read: each failed copy is a problem line, and the scan
+// goes on without counting it.
+TEST_F(AirportScanTest, ACopyForOfflineLearningThatFailsIsLogged) {
+    box_.writeFile("airports\\my_ORBX\\YMML.xml", "generated");
+    box_.writeFile("airports\\my_thirdparty\\EHAM.xml", "generated");
+    downloads_.serve("P3D/archive/stock/YMML.xml", stockFile("<parameter name=\"Qf_real\" value=\"0\" />"));
+    downloads_.serve("P3D/archive/stock/EHAM.xml", stockFile("<parameter name=\"Qf_real\" value=\"0\" />"));
+    const test::UnreadableFolder orbx(platform::nativePath("airports\\my_ORBX"), test::UnreadableFolder::Lock::search);
+    const test::UnreadableFolder thirdparty(platform::nativePath("airports\\my_thirdparty"),
+                                            test::UnreadableFolder::Lock::search);
+    if (!orbx.locked() || !thirdparty.locked()) GTEST_SKIP() << "the folders stay readable";
+    box_.markLog();
+    lf_copyForOfflineLearning();
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    for (const char* line : {"===> failed to copy airports\\my_ORBX\\YMML.xml",
+                             "===> \"airports\\my_thirdparty\\EHAM.xml\" failed to copy \"TBLO\\EHAM.xml\"",
+                             "All your ORBX airports are done, no off line learning needed.",
+                             "All your third party airports are done, no off line learning needed."})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(offlineLearningCount.load(), 0);
+    EXPECT_FALSE(mainWindow.addonScanComplete.load());
 }
 
 // Found through scenery.cfg; then a scan of the same process that finds nothing says so,

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -43,7 +45,7 @@ struct BglAirportState {
     std::unordered_set<std::string> standNames;
     bool nameTaken = false;
     int helipadNumber = 1;
-    std::vector<LatLon> helipadPositions;
+    std::set<std::pair<double, double>> helipadPositions; // latitude, longitude
 };
 
 // What the scan does with each airport of a file. `begins` (may be empty) is called with

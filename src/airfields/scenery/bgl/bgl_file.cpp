@@ -9,7 +9,10 @@
 #include <exception>
 #include <fmt/format.h>
 #include <fstream>
+#include <limits>
+#include <string>
 #include <optional>
+#include <vector>
 
 namespace kiv {
 
@@ -38,17 +41,72 @@ std::optional<std::size_t> lf_airportSectionStart(const bgl::BglFile& file, std:
     return file.bytesAt(std::size_t{table} + bgl::subsectionDataOffset, 4, "subsection data") / 4;
 }
 
-void lf_walkAirportSection(const bgl::BglFile& file, std::size_t position, const BglAirportHandlers& handlers) {
-    while (position < file.wordCount()) {
-        const bgl::BglRecord record(file, position);
-        if (!record.advances()) return;
-        if (record.id() == bgl::airportRecordId || record.id() == bgl::airportV5RecordId) {
-            const DecodedIdent ident = lf_decodeIdentifierOrRegionCode(record.u32(identOffset, "airport ident"));
-            if (ident.valid) lf_readBglAirport(record, ident.text, handlers);
+// An airport record met by a walk, and the next one after it on the same walk.
+struct WalkedAirport {
+    std::size_t position = 0;
+    std::string ident;
+    std::size_t next = 0; // index into the list of walked airports; noAirport after the last
+};
+constexpr std::size_t noAirport = std::numeric_limits<std::size_t>::max();
+
+// The walks of a file's airport sections. Every walk runs from its start to the end of the
+// file, and two walks that meet read the same records from there on. So each record is
+// walked once: a walk that reaches a record an earlier walk read reads the airports that
+// walk found after it again, without walking the records between them.
+class SectionWalks {
+public:
+    SectionWalks(const bgl::BglFile& file, const BglAirportHandlers& handlers)
+        : file_(file), handlers_(handlers), firstAirport_(file.wordCount(), unwalked) {}
+
+    void walk(std::size_t position) {
+        std::vector<std::size_t> walked;
+        std::vector<std::size_t> found; // indices into airports_, in walk order
+        std::size_t rest = noAirport;   // the first airport after the records walked now
+        while (position < file_.wordCount()) {
+            if (firstAirport_[position] != unwalked) {
+                rest = firstAirport_[position];
+                break;
+            }
+            walked.push_back(position);
+            const bgl::BglRecord record(file_, position);
+            if (!record.advances()) break;
+            if (record.id() == bgl::airportRecordId || record.id() == bgl::airportV5RecordId) {
+                const DecodedIdent ident = lf_decodeIdentifierOrRegionCode(record.u32(identOffset, "airport ident"));
+                if (ident.valid) {
+                    found.push_back(airports_.size());
+                    airports_.push_back({position, ident.text, noAirport});
+                    lf_readBglAirport(record, ident.text, handlers_);
+                }
+            }
+            position += static_cast<std::size_t>(record.lengthInWords());
         }
-        position += static_cast<std::size_t>(record.lengthInWords());
+        link(walked, found, rest);
+        for (std::size_t next = rest; next != noAirport; next = airports_[next].next)
+            lf_readBglAirport(bgl::BglRecord(file_, airports_[next].position), airports_[next].ident, handlers_);
     }
-}
+
+private:
+    static constexpr std::size_t unwalked = noAirport - 1;
+
+    // Chains the airports found now before `rest`, and notes for every record walked now
+    // the first airport at or after it.
+    void link(const std::vector<std::size_t>& walked, const std::vector<std::size_t>& found, std::size_t rest) {
+        std::size_t next = rest;
+        auto airport = found.rbegin();
+        for (auto position = walked.rbegin(); position != walked.rend(); ++position) {
+            if (airport != found.rend() && airports_[*airport].position == *position) {
+                airports_[*airport].next = next;
+                next = *airport++;
+            }
+            firstAirport_[*position] = next;
+        }
+    }
+
+    const bgl::BglFile& file_;
+    const BglAirportHandlers& handlers_;
+    std::vector<WalkedAirport> airports_;
+    std::vector<std::size_t> firstAirport_; // by word position: unwalked, noAirport or an index
+};
 
 } // namespace
 
@@ -82,9 +140,9 @@ void lf_readBglAirports(const bgl::BglFile& file, const BglAirportHandlers& hand
     if (file.wordCount() < bgl::minimumFileWords) return;
     if (file.bytesAt(bgl::headerSizeOffset, 4, "header size") != bgl::fileHeaderSize) return;
     const std::uint32_t sections = file.bytesAt(bgl::sectionCountOffset, 4, "section count");
+    SectionWalks walks(file, handlers);
     for (std::uint32_t i = 0; i < sections; ++i)
-        if (const std::optional<std::size_t> start = lf_airportSectionStart(file, i))
-            lf_walkAirportSection(file, *start, handlers);
+        if (const std::optional<std::size_t> start = lf_airportSectionStart(file, i)) walks.walk(*start);
 }
 
 void lf_toParkingPositions(const std::string& path, const BglAirportHandlers& handlers) {

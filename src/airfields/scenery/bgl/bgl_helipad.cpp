@@ -25,14 +25,10 @@ void lf_decodeHelipad(const bgl::BglRecord& record, BglAirport& airport, BglAirp
         gf_addScanLogLine("lat/lon helipad incorrect (skipped): " + gf_latLonText(position));
         return;
     }
-    const bool seen = std::ranges::any_of(state.helipadPositions, [&position](const LatLon& other) {
-        return other.lat == position.lat && other.lon == position.lon;
-    });
-    if (seen) {
+    if (!state.helipadPositions.emplace(position.lat, position.lon).second) {
         gf_addScanLogLine("double helipad " + airport.name + " (skipped) " + gf_latLonText(position));
         return;
     }
-    state.helipadPositions.push_back(position);
     BglStand stand;
     stand.name = fmt::format("helipad{}", state.helipadNumber++);
     stand.lat = position.lat;

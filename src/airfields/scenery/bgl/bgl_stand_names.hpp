@@ -38,9 +38,4 @@ struct BglDuplicateEntry {
 // Only names change, never the order of the stands.
 void lf_reletterDuplicateIds(std::vector<BglStand>& stands);
 
-// Takes the stand into the group when its name is the base or the base with one of the
-// letters: it is renamed "tarno{n}" with the group's next number and its entry added.
-void collectDuplicateGroup(BglStand& stand, const std::string& baseName, std::vector<BglDuplicateEntry>& group,
-                           int& temporaryNumber);
-
 } // namespace kiv
