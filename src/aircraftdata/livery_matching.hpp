@@ -11,7 +11,7 @@
 // reports at the final exit, on another thread, so they are kept under a lock.
 
 #include "airfields/parking/park_position.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/registry.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 
 #include "platform/path.hpp"
 

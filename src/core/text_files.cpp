@@ -3,7 +3,7 @@
 #include "core/log.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <fstream>

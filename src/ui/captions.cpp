@@ -4,7 +4,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/painting.hpp"
 
 #include <string>

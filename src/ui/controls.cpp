@@ -2,7 +2,7 @@
 
 #include "core/parameters/parameter_table.hpp"
 #include "ui/edit_boxes.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 namespace kiv {
 

@@ -2,7 +2,7 @@
 
 #include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/scenery/airport_table.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"
@@ -12,8 +12,8 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

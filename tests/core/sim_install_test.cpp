@@ -4,7 +4,7 @@
 #include "platform/registry.hpp"
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <fstream>

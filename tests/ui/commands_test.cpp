@@ -2,13 +2,13 @@
 #include "ui/commands.hpp"
 
 #include "airfields/parking/parking_state.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
@@ -16,9 +16,9 @@
 #include "support/program_window.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <fmt/format.h>

@@ -12,8 +12,8 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 #include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

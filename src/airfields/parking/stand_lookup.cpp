@@ -3,7 +3,7 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <numeric>

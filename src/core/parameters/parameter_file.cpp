@@ -3,12 +3,12 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
-#include "core/self_update.hpp"
+#include "app/self_update.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include "core/geodesy.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "core/transfer_limits.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cmath>
 #include <future>

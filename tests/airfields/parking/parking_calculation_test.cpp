@@ -9,7 +9,7 @@
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 namespace kiv {
 namespace {

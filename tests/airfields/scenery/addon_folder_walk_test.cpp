@@ -4,7 +4,7 @@
 #include "airfields/scenery/addon_folder_walk.hpp"
 #include "airfields/scenery/scan_log.hpp"
 #include "airfields/scenery/scenery_paths.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"
 #include "core/worker_slots.hpp"

@@ -13,7 +13,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

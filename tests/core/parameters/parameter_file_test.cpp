@@ -8,7 +8,7 @@
 #include "support/file_size_limit.hpp"
 #include "support/program_sandbox.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <atomic>

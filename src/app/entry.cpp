@@ -1,4 +1,4 @@
-#include "core/lifecycle/entry.hpp"
+#include "app/entry.hpp"
 
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
@@ -7,7 +7,7 @@
 #include "platform/single_instance.hpp"
 #include "platform/window/display.hpp"
 #include "platform/window/window.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 namespace kiv {
 

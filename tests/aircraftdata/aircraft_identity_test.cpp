@@ -1,6 +1,6 @@
 #include "aircraftdata/dbase.hpp"
 #include "core/geodesy.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <cmath>
 #include <set>

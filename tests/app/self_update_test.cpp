@@ -1,4 +1,4 @@
-#include "core/self_update.hpp"
+#include "app/self_update.hpp"
 
 #include "core/exceptions.hpp"
 #include "core/log.hpp"

@@ -1,8 +1,8 @@
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/lifecycle/final_exit.hpp"
-#include "ui/status_line.hpp"
+#include "app/final_exit.hpp"
+#include "shared/status_line.hpp"
 
 #include <array>
 #include <exception>

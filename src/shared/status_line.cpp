@@ -1,8 +1,8 @@
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include "core/log.hpp"
 #include "platform/window/console.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

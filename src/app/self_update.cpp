@@ -1,4 +1,4 @@
-#include "core/self_update.hpp"
+#include "app/self_update.hpp"
 
 #include "core/exceptions.hpp"
 #include "core/folders.hpp"
@@ -10,8 +10,8 @@
 #include "platform/path.hpp"
 #include "platform/text_file.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

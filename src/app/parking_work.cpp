@@ -1,4 +1,4 @@
-#include "core/lifecycle/parking_work.hpp"
+#include "app/parking_work.hpp"
 
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_choice.hpp"
@@ -6,7 +6,7 @@
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_schedule.hpp"
 #include "airfields/parking/parking_state.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "core/lifecycle/final_exit.hpp"
+#include "app/final_exit.hpp"
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -11,8 +11,8 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <atomic>

@@ -1,17 +1,17 @@
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/program_folders.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/clock.hpp"
 #include "ui/commands.hpp"
 #include "ui/painting.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 
 #include <fmt/format.h>

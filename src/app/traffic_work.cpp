@@ -1,4 +1,4 @@
-#include "core/lifecycle/traffic_work.hpp"
+#include "app/traffic_work.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
 #include "airfields/parking/stand_learning.hpp"
@@ -16,7 +16,7 @@
 #include "traffic/simlink/sim_notice.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/aircraft_requests.hpp"
 
 #include <algorithm>

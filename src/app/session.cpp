@@ -1,10 +1,10 @@
-#include "core/lifecycle/session.hpp"
+#include "app/session.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
 #include "core/geodesy.hpp"
-#include "core/lifecycle/exit_request.hpp"
-#include "core/lifecycle/main_loop.hpp"
-#include "core/lifecycle/traffic_work.hpp"
+#include "shared/exit_request.hpp"
+#include "app/main_loop.hpp"
+#include "app/traffic_work.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
@@ -20,9 +20,9 @@
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <exception>

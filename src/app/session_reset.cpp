@@ -1,4 +1,4 @@
-#include "core/lifecycle/session_reset.hpp"
+#include "app/session_reset.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
 #include "airfields/airportfiles/apf_info.hpp"
@@ -11,11 +11,11 @@
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
-#include "core/lifecycle/traffic_work.hpp"
+#include "app/traffic_work.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <mutex>
 

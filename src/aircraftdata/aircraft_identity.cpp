@@ -1,4 +1,4 @@
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include "aircraftdata/dbase.hpp"
 #include "core/geodesy.hpp"

@@ -2,8 +2,8 @@
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <atomic>

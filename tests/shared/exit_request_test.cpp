@@ -1,4 +1,4 @@
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
@@ -6,8 +6,8 @@
 #include "platform/files.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <functional>
 #include <latch>

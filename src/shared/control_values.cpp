@@ -1,9 +1,9 @@
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include "core/log.hpp"
 #include "core/strings.hpp"
 #include "platform/unicode.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

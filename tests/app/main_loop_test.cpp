@@ -1,8 +1,8 @@
-#include "core/lifecycle/main_loop.hpp"
+#include "app/main_loop.hpp"
 
 #include "airfields/parking/parking_state.hpp"
-#include "core/lifecycle/exit_request.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "shared/exit_request.hpp"
+#include "app/startup.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "support/sim_link_fixture.hpp"
@@ -11,7 +11,7 @@
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <thread>

@@ -1,9 +1,9 @@
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 
 #include "aircraftdata/livery_list_file.hpp"
 #include "airfields/scenery/scenery_paths.hpp"
 #include "core/downloader.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -23,7 +23,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <atomic>

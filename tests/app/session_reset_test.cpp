@@ -1,4 +1,4 @@
-#include "core/lifecycle/session_reset.hpp"
+#include "app/session_reset.hpp"
 
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/parking/park_airport.hpp"
@@ -11,7 +11,7 @@
 #include "traffic/simlink/sim_notice.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cmath>
 

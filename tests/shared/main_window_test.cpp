@@ -1,4 +1,4 @@
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -8,7 +8,7 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <atomic>
 #include <fmt/format.h>
