@@ -1,13 +1,21 @@
 #include "app/entry.hpp"
 
+#include "app/final_exit.hpp"
+#include "app/startup.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
+#include "core/text_files.hpp"
+#include "core/time_of_week.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/window/display.hpp"
 #include "platform/window/window.hpp"
+#include "shared/exit_request.hpp"
 #include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
+#include "traffic/realtraffic/rt_api_client.hpp"
+#include "ui/window_procedure.hpp"
 
 namespace kiv {
 
@@ -17,6 +25,16 @@ namespace {
 
 // The exit code when the log or the data folder cannot be had: no window shows it.
 constexpr int startFailedExitCode = 1;
+
+// The lower layers reach the life cycle and the subsystems above them only through these
+// hooks. They are set when the program is loaded, before any thread runs.
+[[maybe_unused]] const bool hooksSet = [] {
+    gf_setExitProcedure(FinalExit);
+    gf_setStartUpWorkerStarter(gf_startStartUpWorker);
+    gf_setDataClock(gf_trafficDataSeconds);
+    gf_setTextConversionNotice(gf_showStatus);
+    return true;
+}();
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "app/traffic_work.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "ui/commands.hpp"

@@ -5,6 +5,7 @@
 #include "airfields/parking/park_airport_list.hpp"
 #include "airfields/scenery/airport_scan.hpp"
 #include "airfields/scenery/airport_table.hpp"
+#include "app/install_detection.hpp"
 #include "core/exceptions.hpp"
 #include "shared/exit_request.hpp"
 #include "app/session.hpp"
@@ -21,6 +22,8 @@
 #include "core/worker_slots.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
+#include "shared/parameter_lists.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/simlink/flight_plans.hpp"
@@ -38,10 +41,6 @@
 namespace kiv {
 
 std::atomic<bool> dbaseRead{false};
-std::atomic<std::int32_t> configuredMaxLive{-1};
-std::atomic<std::int32_t> configuredLateralRange{40};
-std::atomic<std::int64_t> simTimeApplied{0};
-std::atomic<std::int64_t> simEpochSeconds{0};
 
 namespace {
 
@@ -121,18 +120,6 @@ std::int64_t lf_rtRevisitHold(std::int64_t elapsedSeconds) {
     return std::clamp<std::int64_t>(2 - elapsedSeconds, 0, maxRtRevisitHold_s);
 }
 
-void gf_applySimTime() {
-    if (SIM_TIME.current) {
-        simTimeApplied = 0;
-    } else {
-        lf_splitTimeShift(0);
-        gf_setTimeShift(0, false);
-        simTimeApplied = simEpochSeconds.load();
-    }
-    for (const IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
-        gf_enableControl(*box, !SIM_TIME.current);
-}
-
 void lf_initTimeShiftControls() {
     enable(RT_PARKTRAFFIC_ONLY);
     gf_enableParkingControls();
@@ -164,6 +151,12 @@ void lf_initTimeShiftControls() {
     for (const ParameterControl* control : std::initializer_list<const ParameterControl*>{
              &TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS, &SIM_TIME, &KEEP_SIM_TIME_PAR})
         enable(*control);
+}
+
+void gf_loadAllParameters() {
+    gf_loadParameters(gf_parameterLists());
+    gf_checkVersionUpdate();
+    gf_setTrafficRadius(LATERAL_RANGE.current);
 }
 
 void lf_startUpInit() {

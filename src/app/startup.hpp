@@ -12,20 +12,17 @@
 namespace kiv {
 
 extern std::atomic<bool> dbaseRead;                    // the data base was read in this process
-extern std::atomic<std::int32_t> configuredMaxLive;    // MAX_LIVE as the start found it
-extern std::atomic<std::int32_t> configuredLateralRange;  // LATERAL_RANGE as the start found it
-extern std::atomic<std::int64_t> simTimeApplied;       // simulator time last applied to the time shift
-extern std::atomic<std::int64_t> simEpochSeconds;      // the simulator's date and time (UTC epoch seconds)
 
 // The longest start-up pause before the RealTraffic service may be called again.
 inline constexpr std::int64_t maxRtRevisitHold_s = 3;
 
 void lf_startUpSKVN();
 void lf_startUpInit();
+// Loads every parameter, checks the program version, and sets the traffic radius.
+void gf_loadAllParameters();
 void lf_initTimeShiftControls();
 // When a destination is stored and the airport table knows it, it becomes the destination again.
 void lf_applyStoredDestination();
-void gf_applySimTime();
 
 // Waits until no start-up worker runs any more (the worker carries the session and the
 // main loop, so this is the end of the previous session's thread); false when one still

@@ -1,12 +1,7 @@
 #include "core/sim_install.hpp"
 
-#include "core/exceptions.hpp"
-#include "core/log.hpp"
-#include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/registry.hpp"
-#include "shared/control_values.hpp"
-#include "shared/status_line.hpp"
 
 #include "platform/path.hpp"
 
@@ -22,22 +17,6 @@ namespace {
 constexpr std::string_view stockSceneryFolderName = "Scenery";
 
 std::string registryKey(int version) { return fmt::format("SOFTWARE\\Lockheed Martin\\Prepar3D v{}", version); }
-
-const std::string noInstallPathText =
-    "No P3D install path detected, type full Install Path above, and press Enter";
-
-[[noreturn]] void noInstallPath() {
-    ALL_INSTALL_PATH.setCurrent("");
-    showStringValue(ALL_INSTALL_PATH);
-    throw UserErrorException(151, noInstallPathText);
-}
-
-bool usesOwnFolders() {
-    for (const auto* folders : {&lfolders, &afolders})
-        for (const StringParameter& folder : *folders)
-            if (!folder.currentValue().empty()) return true;
-    return false;
-}
 
 } // namespace
 
@@ -72,24 +51,6 @@ bool p3dV5Installed() {
 bool p3dV6Installed() {
     static const bool installed = gf_isP3dInstalled(6);
     return installed;
-}
-
-void lf_detectP3dInstallPath() {
-    const int found = (p3dV5Installed() ? 5 : 0) + (p3dV6Installed() ? 6 : 0);
-    if (found == 11)
-        throw UserErrorException(
-            153, "More than one P3D version detected, type full Install Path to wanted version above and press Enter");
-    if (found == 0) {
-        gf_showStatus("P3D not detected?", true);
-        if (usesOwnFolders()) return;
-        noInstallPath();
-    }
-    gf_log(fmt::format("P3Dv{}detected", found));
-    const std::string setupPath = gf_getP3dSetupPath(found);
-    if (setupPath.empty()) noInstallPath();
-    ALL_INSTALL_PATH.setCurrent(setupPath);
-    showStringValue(ALL_INSTALL_PATH);
-    lf_storeStringParameter(SIM_INSTALL_PATH, setupPath);
 }
 
 std::string gf_getP3dMajorVersion() {

@@ -15,9 +15,6 @@ bool gf_isP3dInstalled(int version);
 // The SetupPath of the version's registry key; empty when there is none.
 std::string gf_getP3dSetupPath(int version);
 
-// Fills ALL_INSTALL_PATH and SIM_INSTALL_PATH from the registry, or raises
-// UserErrorException 151 or 153.
-void lf_detectP3dInstallPath();
 
 // "5" or "6": from SIM_INSTALL_PATH when it names the version, else P3D_VERSION.
 std::string gf_getP3dMajorVersion();

@@ -4,11 +4,9 @@
 #include "platform/clock.hpp"
 #include "platform/numbers.hpp"
 #include "platform/time_text.hpp"
-#include "traffic/realtraffic/rt_api_client.hpp"
-#include "ui/time_shift.hpp"
 
 #include <array>
-#include <cmath>
+#include <atomic>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -19,24 +17,17 @@ namespace {
 
 // Positions in the 24-character time text "Www Mmm dd hh:mm:ss yyyy".
 constexpr std::size_t monthPos = 4, hourPos = 11, minutePos = 14, yearPos = 20;
-// Seconds beyond the year 9999: no report time of the traffic service lies there.
-constexpr double maxDataTime = 253402300800.0;
 
 struct Now {
     std::int64_t seconds;
     bool fromData;
 };
 
+std::atomic<std::int64_t (*)()> dataClock{nullptr};
+
 Now readNow() {
-    if (rtProfessional.load() && timeShiftActive.load()) {
-        // The data time comes from the service's reply: only a finite time within the
-        // calendar's reach is taken (a NaN or huge value cannot be made whole seconds).
-        const double dataTime = trafficReader.dataTime.load();
-        if (std::isfinite(dataTime) && std::fabs(dataTime) < maxDataTime) {
-            const auto dataSeconds = static_cast<std::int64_t>(dataTime);
-            if (dataSeconds != 0) return {dataSeconds, true};
-        }
-    }
+    if (const auto clock = dataClock.load())
+        if (const std::int64_t dataSeconds = clock(); dataSeconds != 0) return {dataSeconds, true};
     return {platform::utcSeconds(), false};
 }
 
@@ -58,6 +49,8 @@ std::string_view checkedField(std::string_view text, std::size_t pos, std::size_
 }
 
 } // namespace
+
+void gf_setDataClock(std::int64_t (*dataSeconds)()) { dataClock = dataSeconds; }
 
 std::int64_t gf_nowSeconds() { return readNow().seconds; }
 

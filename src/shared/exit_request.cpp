@@ -1,7 +1,6 @@
 #include "shared/exit_request.hpp"
 
 #include "core/exceptions.hpp"
-#include "app/final_exit.hpp"
 #include "shared/status_line.hpp"
 
 #include <array>
@@ -19,6 +18,12 @@ std::atomic<ExitCode> exitCode{ExitCode::notYetSet};
 std::atomic<bool> userClosed{false};
 std::atomic<bool> restarting{false};
 std::atomic<bool> readerError{false};
+
+namespace {
+
+std::atomic<void (*)(std::int32_t)> exitProcedure{nullptr};
+
+} // namespace
 
 std::string gf_exitCodeName(ExitCode code) {
     static constexpr std::array<std::pair<ExitCode, const char*>, 6> names = {{
@@ -41,14 +46,19 @@ int gf_processExitStatus(ExitCode code) {
 void gf_requestExit(ExitCode code, std::int32_t delaySeconds) {
     if (exitInProgress.exchange(true)) return;
     exitCode = code;
+    // Without the life cycle (a tool built from the lower layers) the request is only recorded.
+    const auto procedure = exitProcedure.load();
+    if (procedure == nullptr) return;
     try {
-        std::thread(FinalExit, delaySeconds).detach();
+        std::thread(procedure, delaySeconds).detach();
     } catch (...) {
         // Without its thread the exit would never run: let the next request try again.
         exitInProgress = false;
         throw;
     }
 }
+
+void gf_setExitProcedure(void (*procedure)(std::int32_t)) { exitProcedure = procedure; }
 
 void gf_reportReaderStopped(std::string_view readerName, bool reauthenticationNeeded) {
     gf_showStatus(fmt::format("The {} has stopped with an error", readerName), true);

@@ -1,7 +1,7 @@
 #pragma once
 // Exit requests and the top-level exception reporter. Every way the program ends or
-// starts its session anew goes through one exit procedure (FinalExit); the first request
-// wins, later ones are ignored while it runs.
+// starts its session anew goes through one exit procedure (the life cycle's FinalExit);
+// the first request wins, later ones are ignored while it runs.
 
 #include <atomic>
 #include <cstdint>
@@ -35,8 +35,11 @@ extern std::atomic<bool> readerError;     // a RealTraffic reader stopped with a
 // True while the program is stopping: what scans, waits and loops look at.
 inline bool gf_exitRequested() { return exitInProgress.load() || userClosed.load(); }
 
-// Starts FinalExit on a thread of its own, unless an exit is already in progress.
+// Starts the exit procedure on a thread of its own, unless an exit is already in progress.
 void gf_requestExit(ExitCode code, std::int32_t delaySeconds);
+
+// The exit procedure that gf_requestExit starts: the life cycle's FinalExit.
+void gf_setExitProcedure(void (*procedure)(std::int32_t delaySeconds));
 
 // A RealTraffic reader stopped with an error ("Traffic Reader", "Weather Reader").
 void gf_reportReaderStopped(std::string_view readerName, bool reauthenticationNeeded);

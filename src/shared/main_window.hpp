@@ -1,8 +1,9 @@
 #pragma once
-// The main window: one top-level window that is both the status panel, painted by hand
-// in five bands, and the control panel with its check boxes, edit boxes and buttons.
-// Other threads write the fields of the MainWindow record and then ask for a redraw of
-// the band that shows them; the window paints on the GUI thread.
+// The main window's shared record. The main window is one top-level window that is both
+// the status panel, painted by hand in five bands, and the control panel with its check
+// boxes, edit boxes and buttons. Other threads write the fields of the MainWindow record
+// and then ask for a redraw of the band that shows them; the window paints on the GUI
+// thread (its procedure is in ui/window_procedure).
 
 #include "core/parameters/parameter.hpp"
 #include "platform/window/gdi.hpp"
@@ -103,11 +104,5 @@ extern std::atomic<platform::HWND> dialogParent;
 
 // Asks for a repaint of a band (InvalidateRect with erasing); any thread.
 void gf_requestRedraw(const platform::RECT& band);
-
-bool initInstance(platform::HINSTANCE instance, const std::string& className);
-platform::LRESULT lf_mainWndProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam);
-void lf_createControls(platform::HWND hwnd, const platform::CREATESTRUCT* creation);
-void lf_keepWindowPosition(std::int32_t oldX, std::int32_t oldY);
 
 } // namespace kiv

@@ -3,6 +3,7 @@
 #include "core/program_folders.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
+#include "shared/parking_controls.hpp"
 #include "ui/commands.hpp"
 #include "shared/main_window.hpp"
 #include "ui/painting.hpp"

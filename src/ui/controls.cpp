@@ -3,6 +3,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "ui/edit_boxes.hpp"
 #include "shared/main_window.hpp"
+#include "ui/window_procedure.hpp"
 
 namespace kiv {
 

@@ -4,7 +4,6 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "app/startup.hpp"
 #include "platform/unicode.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "ui/aircraft_requests.hpp"

@@ -6,6 +6,7 @@
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/seen_live_traffic.hpp"
 #include "aircraftdata/livery_matching.hpp"
+#include "shared/parking_controls.hpp"
 #include "support/program_sandbox.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/simlink/sim_notice.hpp"

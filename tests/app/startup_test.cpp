@@ -24,7 +24,9 @@
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link.hpp"
 #include "shared/main_window.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/time_shift.hpp"
+#include "ui/window_procedure.hpp"
 
 #include <atomic>
 #include <filesystem>

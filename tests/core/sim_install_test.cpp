@@ -1,3 +1,4 @@
+#include "app/install_detection.hpp"
 #include "core/exceptions.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"

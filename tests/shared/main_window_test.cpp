@@ -5,10 +5,12 @@
 #include "platform/clock.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "shared/parameter_lists.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "ui/commands.hpp"
 #include "shared/main_window.hpp"
+#include "ui/window_procedure.hpp"
 
 #include <algorithm>
 #include <chrono>

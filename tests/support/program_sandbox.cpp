@@ -8,6 +8,7 @@
 #include "platform/window/testing.hpp"
 #include "platform/window/window.hpp"
 #include "shared/main_window.hpp"
+#include "ui/window_procedure.hpp"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

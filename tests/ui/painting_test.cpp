@@ -1,3 +1,4 @@
+#include "shared/parking_controls.hpp"
 #include "ui/painting.hpp"
 
 #include "airfields/parking/park_airport.hpp"

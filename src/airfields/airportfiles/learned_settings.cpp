@@ -3,7 +3,6 @@
 #include "airfields/airportfiles/apf_reader.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "app/startup.hpp"
 #include "core/strings.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "shared/control_values.hpp"

@@ -11,10 +11,10 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "platform/random.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/commands.hpp"
 #include "shared/main_window.hpp"
 #include "shared/status_line.hpp"
 

@@ -6,6 +6,8 @@
 #include "core/parameters/parameter.hpp"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace kiv {
 
@@ -37,6 +39,10 @@ extern std::array<StringParameter, 10> afolders;
 extern StringParameter author, date, version, copyright;
 
 extern ButtonControl flushStaticButton, unblockButton, rereadButton;
+
+// MAX_LIVE and LATERAL_RANGE as the start found them (and as the user set them since).
+extern std::atomic<std::int32_t> configuredMaxLive;
+extern std::atomic<std::int32_t> configuredLateralRange;
 
 // The settings that learned airport files carry, in the order they are read.
 extern const std::array<const char*, 11> learnedAirportSettingKeys;

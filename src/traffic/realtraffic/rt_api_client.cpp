@@ -6,6 +6,7 @@
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -27,7 +28,19 @@ WeatherReader::WeatherReader() { response.reserve(16384); }
 TrafficReader trafficReader;
 WeatherReader weatherReader;
 std::atomic<bool> rtProfessional{false};
+std::atomic<bool> timeShiftActive{false};
 std::atomic<std::int32_t> qnhForMotion{1013};
+
+std::int64_t gf_trafficDataSeconds() {
+    // Seconds beyond the year 9999: no report time of the traffic service lies there.
+    constexpr double maxDataTime = 253402300800.0;
+    if (!rtProfessional.load() || !timeShiftActive.load()) return 0;
+    // The data time comes from the service's reply: only a finite time within the
+    // calendar's reach is taken (a NaN or huge value cannot be made whole seconds).
+    const double dataTime = trafficReader.dataTime.load();
+    if (!std::isfinite(dataTime) || std::fabs(dataTime) >= maxDataTime) return 0;
+    return static_cast<std::int64_t>(dataTime);
+}
 
 std::string gf_rtApiBase() {
     const char* chosen = std::getenv(rtApiBaseVariable);

@@ -8,7 +8,6 @@
 #include "shared/exit_request.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
-#include "app/startup.hpp"
 #include "core/strings.hpp"
 #include "platform/simconnect/simconnect.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
@@ -29,6 +28,7 @@ using namespace platform;
 
 std::atomic<bool> userOnGround{false};
 std::atomic<bool> userOnGroundKnown{false};
+std::atomic<std::int64_t> simEpochSeconds{0};
 
 namespace {
 

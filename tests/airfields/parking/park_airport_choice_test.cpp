@@ -5,6 +5,7 @@
 #include "airfields/parking/parking_lists.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
 #include "shared/main_window.hpp"

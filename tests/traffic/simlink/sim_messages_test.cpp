@@ -13,6 +13,7 @@
 #include "traffic/simlink/sim_queues.hpp"
 #include "shared/main_window.hpp"
 #include "shared/status_line.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 
 #include <cmath>
 #include <numbers>
