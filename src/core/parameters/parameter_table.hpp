@@ -1,7 +1,7 @@
 #pragma once
 // Every parameter object of the program, the three push buttons and the four names of
 // the XML meta block. MAIN_WINDOW_X and MAIN_WINDOW_Y are members of the main window's
-// record (ui/main_window.hpp).
+// record (shared/main_window.hpp). Also MAX_LIVE and LATERAL_RANGE as the start found them.
 
 #include "core/parameters/parameter.hpp"
 
