@@ -21,6 +21,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "core/text_files.hpp"
+#include "app/install_detection.hpp"
 #include "core/sim_install.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"

@@ -8,6 +8,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
+#include "shared/parameter_lists.hpp"
 
 #include <atomic>
 #include <cstdlib>

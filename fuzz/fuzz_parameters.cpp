@@ -1,5 +1,6 @@
 // The user's settings, parameters.xml in the data folder.
 
+#include "app/startup.hpp"
 #include "core/folders.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/program_folders.hpp"

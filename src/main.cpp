@@ -1,10 +1,10 @@
 // Skyvane: live air traffic for Prepar3D v5/v6.
 
-#include "core/lifecycle/entry.hpp"
+#include "app/entry.hpp"
 #include "platform/machine.hpp"
 #include "platform/window/closing.hpp"
 #include "platform/window/window.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cstdio>
 

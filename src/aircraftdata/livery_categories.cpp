@@ -7,7 +7,7 @@
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -9,7 +9,7 @@
 #include "core/program_folders.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

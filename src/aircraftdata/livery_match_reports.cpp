@@ -7,7 +7,7 @@
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <array>

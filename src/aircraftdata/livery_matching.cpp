@@ -161,18 +161,18 @@ void findLiveLivery(AircraftIdentity& identity) {
     identity.fsltlLivery = identity.liveryTitle.find("FSLTL_") != std::string_view::npos;
 }
 
-bool findStaticLivery(AircraftIdentity& identity, const ParkPosition& stand) {
+bool findStaticLivery(AircraftIdentity& identity, bool standCargo, std::string_view standName) {
     if (!identity.liveryTitle.empty()) {
         if (LOG.current) gf_log(fmt::format("          {} =s= {}", identity.identityText(), identity.liveryTitle));
         return true;
     }
     MatchStep step = 1;
     if (!matchByRegcode(identity)) {
-        identity.cargo = stand.cargo;
+        identity.cargo = standCargo;
         step = lf_matchBeyondRegcode(identity, false);
     }
     if (!identity.liveryTitle.empty() && lf_keepResult(identity, step, false)) return true;
-    if (LOG.current) gf_log(fmt::format("{:8}: {} no livery match ...", stand.name, identity.routeSuffixText()));
+    if (LOG.current) gf_log(fmt::format("{:8}: {} no livery match ...", standName, identity.routeSuffixText()));
     return false;
 }
 

@@ -10,8 +10,7 @@
 // refused titles, the step counters and the unmatched flights are also read by the
 // reports at the final exit, on another thread, so they are kept under a lock.
 
-#include "airfields/parking/park_position.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +34,10 @@ inline constexpr std::size_t maxFailedLiveries = 20;
 // raises its step's counter and sets the FSLTL flag.
 void findLiveLivery(AircraftIdentity& identity);
 
-// Sets the title of a static aircraft about to be placed on the stand, whose cargo flag it
-// takes; true when the identity carries a title afterwards.
-bool findStaticLivery(AircraftIdentity& identity, const ParkPosition& stand);
+// Sets the title of a static aircraft about to be placed on a stand, whose cargo flag it
+// takes; true when the identity carries a title afterwards. The stand's name goes into the
+// log line of a failed match.
+bool findStaticLivery(AircraftIdentity& identity, bool standCargo, std::string_view standName);
 
 // The simulator could not create the aircraft with its title: shown and logged, and the
 // title is never given again. At the 20th failure of the process raises

@@ -6,16 +6,16 @@
 #include "aircraftdata/regcode_files.hpp"
 #include "aircraftdata/regcode_table.hpp"
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "core/strings.hpp"
 #include "platform/files.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <exception>
 #include <fmt/format.h>

@@ -9,7 +9,7 @@
 #include "core/strings.hpp"
 #include "core/text_files.hpp"
 #include "platform/files.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 // random engine).
 
 #include "aircraftdata/text_tables.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <string>
 #include <string_view>

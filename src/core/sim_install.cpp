@@ -1,12 +1,7 @@
 #include "core/sim_install.hpp"
 
-#include "core/exceptions.hpp"
-#include "core/log.hpp"
-#include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/registry.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
 
 #include "platform/files.hpp"
 #include "platform/path.hpp"
@@ -20,25 +15,7 @@ namespace p = platform;
 
 namespace {
 
-constexpr std::string_view stockSceneryFolderName = "Scenery";
-
 std::string registryKey(int version) { return fmt::format("SOFTWARE\\Lockheed Martin\\Prepar3D v{}", version); }
-
-const std::string noInstallPathText =
-    "No P3D install path detected, type full Install Path above, and press Enter";
-
-[[noreturn]] void noInstallPath() {
-    ALL_INSTALL_PATH.setCurrent("");
-    showStringValue(ALL_INSTALL_PATH);
-    throw UserErrorException(151, noInstallPathText);
-}
-
-bool usesOwnFolders() {
-    for (const auto* folders : {&lfolders, &afolders})
-        for (const StringParameter& folder : *folders)
-            if (!folder.currentValue().empty()) return true;
-    return false;
-}
 
 } // namespace
 
@@ -75,24 +52,6 @@ bool p3dV6Installed() {
     return installed;
 }
 
-void lf_detectP3dInstallPath() {
-    const int found = (p3dV5Installed() ? 5 : 0) + (p3dV6Installed() ? 6 : 0);
-    if (found == 11)
-        throw UserErrorException(
-            153, "More than one P3D version detected, type full Install Path to wanted version above and press Enter");
-    if (found == 0) {
-        gf_showStatus("P3D not detected?", true);
-        if (usesOwnFolders()) return;
-        noInstallPath();
-    }
-    gf_log(fmt::format("P3Dv{}detected", found));
-    const std::string setupPath = gf_getP3dSetupPath(found);
-    if (setupPath.empty()) noInstallPath();
-    ALL_INSTALL_PATH.setCurrent(setupPath);
-    showStringValue(ALL_INSTALL_PATH);
-    lf_storeStringParameter(SIM_INSTALL_PATH, setupPath);
-}
-
 std::string gf_getP3dMajorVersion() {
     const std::string path = SIM_INSTALL_PATH.currentValue();
     if (path.find("v5") != std::string::npos || path.find("V5") != std::string::npos) return "5";
@@ -112,14 +71,9 @@ std::string gf_stockAirportsPath() {
     return stockAirportsPath;
 }
 
-void lf_setStockAirportsPath() {
-    std::string path = platform::joinPath(SIM_INSTALL_PATH.currentValue(), stockSceneryFolderName);
-    {
-        std::lock_guard lock(stockAirportsMutex);
-        stockAirportsPath = path;
-    }
-    // The airport scan deals with a missing path; the user is only told.
-    if (!platform::exists(path)) gf_showStatus(fmt::format("Stock airports path does not exist: {}", path), true);
+void gf_storeStockAirportsPath(std::string path) {
+    std::lock_guard lock(stockAirportsMutex);
+    stockAirportsPath = std::move(path);
 }
 
 void gf_forgetStockAirportsPath() {

@@ -15,18 +15,15 @@ bool gf_isP3dInstalled(int version);
 // The SetupPath of the version's registry key; empty when there is none.
 std::string gf_getP3dSetupPath(int version);
 
-// Fills ALL_INSTALL_PATH and SIM_INSTALL_PATH from the registry, or raises
-// UserErrorException 151 or 153.
-void lf_detectP3dInstallPath();
 
 // "5" or "6": from SIM_INSTALL_PATH when it names the version, else P3D_VERSION.
 std::string gf_getP3dMajorVersion();
 
-// The simulator's stock airport scenery: SIM_INSTALL_PATH joined with "Scenery". Set by
-// the start-up before any scan (lf_setStockAirportsPath, which tells the user when the
-// path does not exist); empty before and after a restart's reset (gf_forgetStockAirportsPath).
+// The simulator's stock airport scenery: SIM_INSTALL_PATH joined with "Scenery". Stored by
+// the start-up before any scan (lf_setStockAirportsPath); empty before and after a
+// restart's reset (gf_forgetStockAirportsPath).
 std::string gf_stockAirportsPath();
-void lf_setStockAirportsPath();
+void gf_storeStockAirportsPath(std::string path);
 void gf_forgetStockAirportsPath();
 
 } // namespace kiv

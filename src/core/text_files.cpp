@@ -3,9 +3,9 @@
 #include "core/log.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
-#include "ui/status_line.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <optional>
 
@@ -16,6 +16,17 @@ namespace kiv {
 namespace {
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+std::atomic<void (*)(std::string_view, bool)> conversionNotice{nullptr};
+
+// Shows why a UTF-16 file could not be read, and logs it.
+void reportConversionFailure(const std::string& text) {
+    if (const auto notice = conversionNotice.load()) {
+        notice(text, true);
+    } else {
+        gf_log(text);
+    }
+}
 
 void dropCarriageReturn(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -79,9 +90,9 @@ bool readUtf16File(std::string_view path, std::vector<std::string>& lines) {
                                                     "Invalid UTF-16 sequence found in input string.");
         return true;
     } catch (const platform::Utf8ConversionException& e) {
-        gf_showStatus(fmt::format("conversion from error from utf16 to utf8, code: {}", e.errorNumber()), true);
+        reportConversionFailure(fmt::format("conversion from error from utf16 to utf8, code: {}", e.errorNumber()));
     } catch (const std::runtime_error& e) {
-        gf_showStatus(fmt::format("conversion from error from utf16 to utf8: {}", e.what()), true);
+        reportConversionFailure(fmt::format("conversion from error from utf16 to utf8: {}", e.what()));
     }
     return false;
 }
@@ -121,6 +132,8 @@ TextEncoding gf_detectTextEncoding(std::string_view path) {
     if (head == "\xEF\xBB") return TextEncoding::utf8WithMark;
     return TextEncoding::plain;
 }
+
+void gf_setTextConversionNotice(void (*notice)(std::string_view text, bool log)) { conversionNotice = notice; }
 
 bool gf_readTextFileByEncoding(TextEncoding encoding, std::string_view path, std::vector<std::string>& lines) {
     switch (encoding) {

@@ -28,6 +28,9 @@ TextEncoding gf_detectTextEncoding(std::string_view path);
 // Appends the file's lines as UTF-8; false when the file cannot be opened or its UTF-16
 // is invalid (the status line says why; lines converted before stay).
 bool gf_readTextFileByEncoding(TextEncoding encoding, std::string_view path, std::vector<std::string>& lines);
+// Where that failure is shown (and logged): the life cycle sets the status line's
+// gf_showStatus; unset, the failure is only logged.
+void gf_setTextConversionNotice(void (*notice)(std::string_view text, bool log));
 
 // gf_detectTextEncoding, then gf_readTextFileByEncoding; false when the file cannot be
 // opened or the reading fails half way (the lines read so far stay).

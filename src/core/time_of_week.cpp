@@ -4,12 +4,9 @@
 #include "platform/clock.hpp"
 #include "platform/numbers.hpp"
 #include "platform/time_text.hpp"
-#include "traffic/realtraffic/rt_api_client.hpp"
-#include "traffic/realtraffic/rt_rows.hpp"
-#include "ui/time_shift.hpp"
 
 #include <array>
-#include <cmath>
+#include <atomic>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -26,13 +23,11 @@ struct Now {
     bool fromData;
 };
 
+std::atomic<std::int64_t (*)()> dataClock{nullptr};
+
 Now readNow() {
-    if (rtProfessional.load() && timeShiftActive.load()) {
-        // The data time comes from the service's reply: only a finite time within the
-        // calendar's reach is taken (a NaN or huge value cannot be made whole seconds).
-        const std::int64_t dataSeconds = gf_serviceSeconds(trafficReader.dataTime.load()).value_or(0);
-        if (dataSeconds != 0) return {dataSeconds, true};
-    }
+    if (const auto clock = dataClock.load())
+        if (const std::int64_t dataSeconds = clock(); dataSeconds != 0) return {dataSeconds, true};
     return {platform::utcSeconds(), false};
 }
 
@@ -54,6 +49,8 @@ std::string_view checkedField(std::string_view text, std::size_t pos, std::size_
 }
 
 } // namespace
+
+void gf_setDataClock(std::int64_t (*dataSeconds)()) { dataClock = dataSeconds; }
 
 std::int64_t gf_nowSeconds() { return readNow().seconds; }
 

@@ -26,6 +26,9 @@ constexpr std::uint32_t daySlotSlot(DaySlot value) { return static_cast<std::uin
 // "Now" in whole seconds since 1970: the traffic data time while a time-shifted
 // professional feed runs, else the UTC wall clock.
 std::int64_t gf_nowSeconds();
+// Where "now" takes the traffic data time from: a function that gives it, or 0 while the
+// wall clock holds (the life cycle sets the RealTraffic client's gf_trafficDataSeconds).
+void gf_setDataClock(std::int64_t (*dataSeconds)());
 
 std::string gf_utcTimeText(std::int64_t secondsSince1970);  // "Thu Jan 02 09:05:07 2025"
 std::string gf_clockText();     // hh:mm:ss of the wall clock

@@ -5,7 +5,7 @@
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/simlink/sim_queues.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <algorithm>

@@ -3,8 +3,9 @@
 #include "core/program_folders.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
+#include "shared/parking_controls.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/painting.hpp"
 
 #include <string>

@@ -1,20 +1,20 @@
 #include "ui/commands.hpp"
 
 #include "airfields/parking/parking_state.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
 #include "core/strings.hpp"
 #include "core/version.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "ui/aircraft_requests.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <functional>
@@ -29,7 +29,6 @@ std::atomic<bool> rereadRequested{false};
 std::atomic<bool> flushStaticRequested{false};
 std::atomic<bool> reevaluateRequested{false};
 std::atomic<bool> ptOnlyChanged{false};
-std::atomic<bool> parkingRunning{false};
 std::atomic<bool> liveryTablesResetRequested{false};
 
 namespace {
@@ -197,45 +196,6 @@ void lf_announceParkingResponse() {
     const int seconds = 15 - secondCounter % 15;
     show(fmt::format("{} will respond in {} second{} ...", productTag, seconds, gf_pluralSuffix(seconds)));
     reevaluateRequested = true;
-}
-
-void gf_enableParkingControls() {
-    const bool parkedTrafficOnly = RT_PARKTRAFFIC_ONLY.current;
-    for (const ParameterControl* control :
-         std::initializer_list<const ParameterControl*>{&parking_percentage, &MAX_FIT_FL, &INITIAL_LOAD_ONLY,
-                                                        &PARK_SOFT, &PARK_FAKE, &WEEK})
-        gf_enableControl(*control, !parkedTrafficOnly);
-    if (parkedTrafficOnly) {
-        gf_clearEditBox(parking_percentage.controlId);
-        gf_clearEditBox(MAX_FIT_FL.controlId);
-    } else {
-        showIntValue(parking_percentage);
-        showFloatValue(MAX_FIT_FL);
-    }
-    gf_requestRedraw(controlsBand);
-}
-
-void gf_lockParkingControls() {
-    parkingRunning = true;
-    for (const ParameterControl* control : std::initializer_list<const ParameterControl*>{
-             &parking_percentage, &CUSTOM_MAX_PARK, &MAX_FIT_FL, &INITIAL_LOAD_ONLY, &PARK_FAKE, &PARK_SOFT,
-             &RT_PARKTRAFFIC_ONLY, &WEEK, &flushStaticButton, &rereadButton})
-        gf_enableControl(*control, false);
-    gf_clearStatus();
-    gf_requestRedraw(controlsBand);
-}
-
-void gf_unlockParkingControls() {
-    parkingRunning = false;
-    mainWindow.minutesToRenewal = 19;
-    gf_requestRedraw(controlsBand);
-    gf_enableControl(CUSTOM_MAX_PARK, true);
-    gf_enableControl(RT_PARKTRAFFIC_ONLY, true);
-    gf_enableParkingControls();
-    gf_enableControl(flushStaticButton, true);
-    gf_enableControl(rereadButton, true);
-    gf_clearStatus();
-    gf_requestRedraw(controlsBand);
 }
 
 void lf_enableTimeShiftControls(bool enable) {

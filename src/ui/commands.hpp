@@ -18,16 +18,11 @@ extern std::atomic<bool> ptOnlyChanged;
 // A new livery scan was asked for: the restart empties the livery tables so that the next
 // start-up scans and builds them anew.
 extern std::atomic<bool> liveryTablesResetRequested;
-// A parking calculation or adjustment is running.
-extern std::atomic<bool> parkingRunning;
 
 // Handles a click; true when the id is one of the check boxes or buttons.
 bool lf_HandleWMCOMMAND(platform::HWND hwnd, std::uint16_t controlId);
 
 void lf_announceParkingResponse();
-void gf_enableParkingControls();
-void gf_lockParkingControls();
-void gf_unlockParkingControls();
 void lf_enableTimeShiftControls(bool enable);
 
 // Puts the main window above all others or back among them, without moving it.

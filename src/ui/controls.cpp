@@ -2,7 +2,8 @@
 
 #include "core/parameters/parameter_table.hpp"
 #include "ui/edit_boxes.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
+#include "ui/window_procedure.hpp"
 
 namespace kiv {
 

@@ -4,13 +4,12 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
 #include "platform/unicode.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 #include "ui/time_shift.hpp"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "core/version.hpp"
 #include "platform/unicode.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <string>
 

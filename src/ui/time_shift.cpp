@@ -2,7 +2,7 @@
 
 #include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/scenery/airport_table.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"
@@ -10,17 +10,18 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 #include "ui/aircraft_requests.hpp"
 #include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 
 namespace kiv {
 
-std::atomic<bool> timeShiftActive{false};
 std::atomic<bool> blockCallsignRequested{false};
+std::atomic<std::int64_t> simTimeApplied{0};
 
 namespace {
 
@@ -56,6 +57,18 @@ void lf_splitTimeShift(int minutes) {
     storeAndShow(TIME_SHIFT_DAYS, minutes / 1440);
     storeAndShow(TIME_SHIFT_HOURS, (minutes - TIME_SHIFT_DAYS.current * 1440) / 60);
     storeAndShow(TIME_SHIFT_MINS, minutes % 60);
+}
+
+void gf_applySimTime() {
+    if (SIM_TIME.current) {
+        simTimeApplied = 0;
+    } else {
+        lf_splitTimeShift(0);
+        gf_setTimeShift(0, false);
+        simTimeApplied = simEpochSeconds.load();
+    }
+    for (const IntTbParameter* box : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
+        gf_enableControl(*box, !SIM_TIME.current);
 }
 
 void gf_setTimeShift(int minutes, bool quiet) {

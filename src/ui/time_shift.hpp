@@ -6,14 +6,13 @@
 #include "core/geodesy.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kiv {
 
 inline constexpr int maxTimeShiftMinutes = 40320;  // 28 days
 
-// A time shift above zero minutes is in effect.
-extern std::atomic<bool> timeShiftActive;
 // BLOCK_CALLSIGN changed: the main loop looks at the blocked callsign on its next second.
 extern std::atomic<bool> blockCallsignRequested;
 
@@ -22,6 +21,12 @@ extern std::atomic<bool> blockCallsignRequested;
 void gf_setTimeShift(int minutes, bool quiet);
 // Splits minutes into days, hours and minutes; each is saved and shown.
 void lf_splitTimeShift(int minutes);
+
+// The simulator time (UTC epoch seconds) last applied to the time shift; 0 while SIM_TIME is on.
+extern std::atomic<std::int64_t> simTimeApplied;
+// SIM_TIME on: the time shift follows the simulator's time from now on; off: no shift, and
+// the days, hours and minutes boxes are enabled.
+void gf_applySimTime();
 // The destination becomes the first park airport.
 void gf_setDestination(const std::string& icao, const LatLon& position);
 // Enter in the callsign box: blocks the typed callsign, or lifts the block when it is empty.

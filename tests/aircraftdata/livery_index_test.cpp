@@ -8,7 +8,7 @@
 #include "platform/window/inspect.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -12,7 +12,7 @@
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

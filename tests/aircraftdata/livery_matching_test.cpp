@@ -4,6 +4,7 @@
 #include "aircraftdata/livery_matching.hpp"
 #include "aircraftdata/regcode_files.hpp"
 #include "aircraftdata/similar_models.hpp"
+#include "airfields/parking/static_placing.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"

@@ -5,7 +5,7 @@
 #include "aircraftdata/livery_scan_fixture.hpp"
 #include "core/downloader.hpp"
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "core/worker_slots.hpp"
@@ -13,8 +13,8 @@
 #include "support/livery_files.hpp"
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <array>

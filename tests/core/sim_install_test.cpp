@@ -1,11 +1,12 @@
+#include "app/install_detection.hpp"
 #include "core/exceptions.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"
 #include "platform/registry.hpp"
 #include "platform/window/testing.hpp"
 #include "support/program_sandbox.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <filesystem>

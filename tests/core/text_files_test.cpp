@@ -1,9 +1,11 @@
 #include "core/log.hpp"
 #include "core/text_files.hpp"
+#include "shared/main_window.hpp"
 #include "support/sandbox.hpp"
 
 #include <filesystem>
 #include <list>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,15 @@ TEST_F(TextFiles, InvalidUtf16StopsTheReadingWithAStatusLine) {
         EXPECT_EQ(lines, Lines{"ok"}) << "the lines before the fault stay";
         EXPECT_EQ(logAfterHeader().substr(logBefore), "conversion from error from utf16 to utf8, code: 1113\r\n");
     }
+}
+
+// In the program the fault also shows on the status line.
+TEST_F(TextFiles, InvalidUtf16ShowsOnTheStatusLine) {
+    box.writeFile("odd_byte.cfg", utf16File(u"ok\r\nab", false) + "c");
+    Lines lines;
+    EXPECT_FALSE(gf_readExtTextFileToStringVector("odd_byte.cfg", lines));
+    std::lock_guard lock(mainWindow.statusMutex);
+    EXPECT_EQ(mainWindow.infoText, "conversion from error from utf16 to utf8, code: 1113");
 }
 
 TEST_F(TextFiles, ReadingByAGivenEncodingOfAFileThatCannotBeOpenedIsFalse) {

@@ -1,3 +1,4 @@
+#include "core/geodesy.hpp"
 #include "support/live_traffic.hpp"
 
 #include "aircraftdata/dbase.hpp"

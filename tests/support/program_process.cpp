@@ -1,6 +1,6 @@
 #include "support/program_process.hpp"
 
-#include "core/lifecycle/entry.hpp"
+#include "app/entry.hpp"
 #include "platform/files.hpp"
 #include "platform/single_instance.hpp"
 #include "support/ai_library.hpp"

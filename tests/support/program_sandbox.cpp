@@ -1,13 +1,14 @@
 #include "support/program_sandbox.hpp"
 
-#include "core/lifecycle/entry.hpp"
+#include "app/entry.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/version.hpp"
 #include "platform/files.hpp"
 #include "platform/window/testing.hpp"
 #include "platform/window/window.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
+#include "ui/window_procedure.hpp"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

@@ -1,11 +1,11 @@
 #include "support/sim_link_fixture.hpp"
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <mutex>
 #include <thread>

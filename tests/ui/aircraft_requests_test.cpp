@@ -3,15 +3,15 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/simlink/sim_ids.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "shared/parking_controls.hpp"
 #include "ui/painting.hpp"
 
 #include "airfields/parking/park_airport.hpp"
@@ -12,8 +13,8 @@
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 

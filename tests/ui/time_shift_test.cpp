@@ -9,8 +9,8 @@
 #include "support/program_window.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

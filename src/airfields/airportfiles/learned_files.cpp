@@ -6,7 +6,7 @@
 #include "core/program_folders.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <map>

@@ -12,7 +12,7 @@
 #include "core/time_of_week.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 

@@ -3,11 +3,10 @@
 #include "airfields/airportfiles/apf_reader.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
 #include "core/strings.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
-#include "ui/control_values.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

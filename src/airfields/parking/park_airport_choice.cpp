@@ -16,15 +16,14 @@
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
 #include "core/time_of_week.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/commands.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

@@ -19,8 +19,8 @@
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

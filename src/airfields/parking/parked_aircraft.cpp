@@ -9,7 +9,7 @@
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

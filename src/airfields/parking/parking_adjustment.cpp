@@ -10,13 +10,13 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
 #include "airfields/parking/pt_request.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
-#include "ui/commands.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

@@ -11,12 +11,12 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/strings.hpp"
 #include "platform/random.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "airfields/parking/pt_request.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/commands.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

@@ -7,7 +7,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 namespace kiv {
 

@@ -3,7 +3,7 @@
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_lookup.hpp"
 #include "core/log.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

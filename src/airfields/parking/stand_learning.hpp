@@ -7,7 +7,7 @@
 
 #include "airfields/parking/park_position.hpp"
 #include "core/time_of_week.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <numeric>

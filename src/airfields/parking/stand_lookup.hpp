@@ -5,7 +5,7 @@
 
 #include "airfields/parking/park_position.hpp"
 #include "core/geodesy.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <string>
 

@@ -102,6 +102,10 @@ std::string lf_staticCallsign(const ParkCandidate& candidate) {
     return text.ends_with('*') ? text : fmt::format("{}{}", text, '*');
 }
 
+bool findStaticLivery(AircraftIdentity& identity, const ParkPosition& stand) {
+    return findStaticLivery(identity, stand.cargo, stand.name);
+}
+
 void lf_parkStatic() {
     if (parkCandidates.empty() || parkPositions.empty()) return;
     const ParkCandidate candidate = std::move(parkCandidates.back());

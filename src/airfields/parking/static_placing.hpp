@@ -2,6 +2,8 @@
 // Turning one parking candidate at a time into a static parked aircraft: its stand still
 // free, its callsign, its livery, its record and the queued creation. Main loop only.
 
+#include "aircraftdata/aircraft_identity.hpp"
+#include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_lists.hpp"
 
 #include <cstdint>
@@ -18,5 +20,9 @@ std::string lf_staticCallsign(const ParkCandidate& candidate);
 
 // Places the last candidate of parkCandidates (at most one).
 void lf_parkStatic();
+
+// The livery of a static aircraft about to be placed on the stand (findStaticLivery of the
+// livery matching, with the stand's cargo flag and name).
+bool findStaticLivery(AircraftIdentity& identity, const ParkPosition& stand);
 
 } // namespace kiv

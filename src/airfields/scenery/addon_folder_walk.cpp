@@ -3,7 +3,7 @@
 #include "airfields/scenery/bgl/bgl_file.hpp"
 #include "airfields/scenery/scan_log.hpp"
 #include "airfields/scenery/scenery_paths.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
 #include "platform/path.hpp"

@@ -14,9 +14,9 @@
 #include "core/sim_install.hpp"
 #include "core/text_files.hpp"
 #include "platform/files.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

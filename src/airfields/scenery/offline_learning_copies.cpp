@@ -9,7 +9,7 @@
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fmt/format.h>
 

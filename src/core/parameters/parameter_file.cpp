@@ -3,12 +3,8 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
-#include "core/self_update.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
-#include "traffic/aircraft/traffic_radius.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
 
 #include <mutex>
 
@@ -81,13 +77,6 @@ void readExisting(pugi::xml_document& document, const ParameterLists& lists) {
     gf_saveXml(document, parametersPath());
 }
 
-// Shows the loaded values in the window's controls.
-void showLoadedValues(const ParameterLists& lists) {
-    for (BoolParameter* flag : lists.flags) setCheck(*flag, flag->current);
-    for (IntTbParameter* number : lists.numbers) showIntValue(*number);
-    for (StringTbParameter* text : lists.shownTexts) showStringValue(*text);
-}
-
 // Writes one key's value text into the file, as the only change.
 void saveOneKey(const std::string& key, const std::string& valueText) {
     {
@@ -112,32 +101,7 @@ void saveOneKey(const std::string& key, const std::string& valueText) {
 
 } // namespace
 
-ParameterLists gf_parameterLists() {
-    ParameterLists lists;
-    lists.extraFlags = {&COLLISION_LIVE_PARKED_GND};
-    lists.flags = {&SIM_TIME,           &KEEP_SIM_TIME_PAR,  &RT_PARKTRAFFIC_ONLY,       &AFG_AUTOMATIC,
-                   &COLLISION_USER_AIR, &COLLISION_USER_GND, &COLLISION_LIVE_PARKED_GND, &SUPPRESS_STUB,
-                   &LOG,                &ALWAYS_ON_TOP,      &SCAN_LIVERIES,             &LIG_AUTOMATIC,
-                   &LIG_PRIORITIZE,     &SCAN_AIRPORTS,      &LIGHT_AIRCRAFT,            &HELICOPTERS,
-                   &HIGH_PERF_AIRCRAFT, &NAV_LIGHTS_WHILE_PARKED, &AUTO_RANGE,           &LEARN_SOFT,
-                   &STRAIGHT_PBS_ONLY,  &PARK_SOFT,          &PARK_FAKE,                 &WEEK,
-                   &INITIAL_LOAD_ONLY,  &GUID_CHANGES};
-    lists.hiddenNumbers = {&CUSTOM_PARKING_PERCENTAGE, &CUSTOM_MAX_PARK,  &mainWindow.MAIN_WINDOW_X,
-                           &mainWindow.MAIN_WINDOW_Y,  &LAST_EPOCH_TIME,  &HOLDING_THRESHOLD_METERS,
-                           &MAX_HOLDING_MINUTES,       &P3D_VERSION};
-    lists.numbers = {&MATCHING_DEPTH, &LATERAL_RANGE,   &MAX_FIT,         &AUTO_RANGE_ABOVE_HEIGHT,
-                     &MAX_LIVE,       &AIRPORT_RANGE,   &AIRPORT_HEIGHT,  &CUSTOM_MAX_PARK,
-                     &TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS};
-    lists.texts = {&PROGRAM_VERSION, &SIM_INSTALL_PATH};
-    for (StringParameter& folder : lfolders) lists.texts.push_back(&folder);
-    for (StringParameter& folder : afolders) lists.texts.push_back(&folder);
-    lists.texts.push_back(&PROGRAM_INSTALL_PATH);
-    lists.texts.push_back(&DESTINATION);
-    lists.shownTexts = {&BLOCK_CALLSIGN};
-    return lists;
-}
-
-void gf_loadParameters(const ParameterLists& lists) {
+void lf_readParametersFile(const ParameterLists& lists) {
     gf_log(gf_makeBanner(70, 0, true, false, "parameters"));
     {
         std::lock_guard lock(parametersFileMutex);
@@ -148,14 +112,6 @@ void gf_loadParameters(const ParameterLists& lists) {
             createWithDefaults(lists);
         }
     }
-    showLoadedValues(lists);
-    gf_log(gf_makeBanner(70, 10, false, true, ""));
-}
-
-void gf_loadAllParameters() {
-    gf_loadParameters(gf_parameterLists());
-    gf_checkVersionUpdate();
-    gf_setTrafficRadius(LATERAL_RANGE.current);
 }
 
 void gf_saveBoolParameter(const BoolParameter& parameter) {

@@ -26,12 +26,9 @@ struct ParameterLists {
     std::vector<StringTbParameter*> shownTexts;   // 6: with an edit box
 };
 
-// The six lists in file order.
-ParameterLists gf_parameterLists();
-
-// Loads every parameter, checks the program version, and sets the traffic radius.
-void gf_loadAllParameters();
-void gf_loadParameters(const ParameterLists& lists);
+// Logs the parameters' opening banner and reads the listed parameters from the file; a
+// missing file is written with their defaults, missing keys are added.
+void lf_readParametersFile(const ParameterLists& lists);
 
 // Keep one changed value in the file.
 void gf_saveBoolParameter(const BoolParameter& parameter);

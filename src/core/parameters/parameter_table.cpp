@@ -80,6 +80,9 @@ ButtonControl flushStaticButton            {"Flush static",                     
 ButtonControl unblockButton                {"Unblock",                                            32829, 257};
 ButtonControl rereadButton                 {"Re-read",                                            32838, 341};
 
+std::atomic<std::int32_t> configuredMaxLive{-1};
+std::atomic<std::int32_t> configuredLateralRange{40};
+
 const std::array<const char*, 11> learnedAirportSettingKeys = {
     "LATERAL_RANGE", "AUTO_RANGE", "INITIAL_LOAD_ONLY", "PARK_SOFT", "PARK_FAKE", "parking_percentage",
     "MAX_FIT", "WEEK", "RT_PARKTRAFFIC_ONLY", "LEARN_SOFT", "MAX_LIVE"};

@@ -1,11 +1,13 @@
 #pragma once
 // Every parameter object of the program, the three push buttons and the four names of
 // the XML meta block. MAIN_WINDOW_X and MAIN_WINDOW_Y are members of the main window's
-// record (ui/main_window.hpp).
+// record (shared/main_window.hpp). Also MAX_LIVE and LATERAL_RANGE as the start found them.
 
 #include "core/parameters/parameter.hpp"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace kiv {
 
@@ -37,6 +39,10 @@ extern std::array<StringParameter, 10> afolders;
 extern StringParameter author, date, version, copyright;
 
 extern ButtonControl flushStaticButton, unblockButton, rereadButton;
+
+// MAX_LIVE and LATERAL_RANGE as the start found them (and as the user set them since).
+extern std::atomic<std::int32_t> configuredMaxLive;
+extern std::atomic<std::int32_t> configuredLateralRange;
 
 // The settings that learned airport files carry, in the order they are read.
 extern const std::array<const char*, 11> learnedAirportSettingKeys;

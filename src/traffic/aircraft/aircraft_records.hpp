@@ -7,7 +7,7 @@
 
 #include "core/geodesy.hpp"
 #include "core/time_of_week.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 #include "traffic/aircraft/position_sample.hpp"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include <cmath>
 

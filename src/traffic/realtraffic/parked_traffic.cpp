@@ -18,7 +18,6 @@
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_rows.hpp"
-#include "ui/time_shift.hpp"
 
 #include <algorithm>
 #include <cmath>

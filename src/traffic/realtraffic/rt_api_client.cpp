@@ -5,8 +5,10 @@
 #include "core/transfer_limits.hpp"
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
+#include "traffic/realtraffic/rt_rows.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -28,7 +30,15 @@ WeatherReader::WeatherReader() { response.reserve(16384); }
 TrafficReader trafficReader;
 WeatherReader weatherReader;
 std::atomic<bool> rtProfessional{false};
+std::atomic<bool> timeShiftActive{false};
 std::atomic<std::int32_t> qnhForMotion{1013};
+
+std::int64_t gf_trafficDataSeconds() {
+    if (!rtProfessional.load() || !timeShiftActive.load()) return 0;
+    // The data time comes from the service's reply: only a time within the calendar's
+    // reach is taken (a NaN or huge value cannot be made whole seconds).
+    return gf_serviceSeconds(trafficReader.dataTime.load()).value_or(0);
+}
 
 std::string gf_rtApiBase() {
     const char* chosen = std::getenv(rtApiBaseVariable);

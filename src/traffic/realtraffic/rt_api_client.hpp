@@ -255,6 +255,12 @@ extern WeatherReader weatherReader;
 
 // The account of the session is of the professional type (set on authentication).
 extern std::atomic<bool> rtProfessional;
+// A time shift above zero minutes is in effect: the service is asked for another time.
+extern std::atomic<bool> timeShiftActive;
+
+// The traffic data time (whole seconds since 1970) that the program's clock follows while a
+// time-shifted professional feed runs; 0 otherwise.
+std::int64_t gf_trafficDataSeconds();
 
 // The QNH (hPa) the motion of the live aircraft uses; the Weather Reader writes it.
 extern std::atomic<std::int32_t> qnhForMotion;

@@ -4,7 +4,7 @@
 //   deauth reply: {"status": 200, "message": "Deauth success", "Session length": 1572, "server": "rtw01a"}
 
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/strings.hpp"
 #include "core/time_of_week.hpp"
@@ -14,8 +14,8 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_rows.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_rows.hpp"
 #include "traffic/simlink/sim_notice.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <array>
 #include <cmath>

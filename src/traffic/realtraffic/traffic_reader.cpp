@@ -4,7 +4,7 @@
 
 #include "traffic/realtraffic/traffic_reader.hpp"
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/time_of_week.hpp"
 #include "core/version.hpp"
@@ -12,7 +12,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <array>
 

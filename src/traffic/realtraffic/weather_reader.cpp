@@ -11,7 +11,7 @@
 #include "platform/numbers.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/traffic_reader.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cmath>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "platform/files.hpp"
 #include "platform/path.hpp"
 #include "platform/simconnect/simconnect.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 #include "traffic/simlink/sim_ids.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 

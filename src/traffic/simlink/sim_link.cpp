@@ -1,7 +1,7 @@
 #include "traffic/simlink/sim_link.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/sim_install.hpp"
@@ -15,8 +15,8 @@
 #include "traffic/simlink/sim_notice.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <exception>
 #include <optional>

@@ -4,7 +4,7 @@
 // must learn goes into the notice queue or a few shared values.
 
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -15,9 +15,9 @@
 #include "traffic/simlink/sim_notice.hpp"
 #include "traffic/simlink/sim_queues.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/control_values.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/control_values.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <algorithm>
 #include <cctype>

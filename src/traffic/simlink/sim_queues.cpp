@@ -6,7 +6,7 @@
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_internal.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
-#include "ui/status_line.hpp"
+#include "shared/status_line.hpp"
 
 #include <cstddef>
 #include <new>

@@ -5,17 +5,16 @@
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_list.hpp"
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
-#include "core/lifecycle/startup.hpp"
 #include "core/strings.hpp"
 #include "platform/simconnect/simconnect.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/sim_ids.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <cstring>
 #include <mutex>
@@ -29,6 +28,7 @@ using namespace platform;
 
 std::atomic<bool> userOnGround{false};
 std::atomic<bool> userOnGroundKnown{false};
+std::atomic<std::int64_t> simEpochSeconds{0};
 
 namespace {
 

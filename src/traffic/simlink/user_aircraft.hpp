@@ -32,6 +32,8 @@ static_assert(sizeof(UserAircraftBlock) == 96);
 extern std::atomic<bool> userOnGround;
 // A once-a-second reply arrived while the user position was set.
 extern std::atomic<bool> userOnGroundKnown;
+// The simulator's date and time (UTC epoch seconds), from the once-a-second reply.
+extern std::atomic<std::int64_t> simEpochSeconds;
 
 // A copy of the last user block received (all zero before the first).
 UserAircraftBlock gf_simUserAircraft();

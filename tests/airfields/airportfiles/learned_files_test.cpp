@@ -3,7 +3,7 @@
 #include "airfields/airportfiles/learned_files.hpp"
 #include "airfields/airportfiles/learned_save.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "platform/files.hpp"

@@ -4,14 +4,15 @@
 #include "airfields/parking/park_airport_list.hpp"
 #include "airfields/parking/parking_lists.hpp"
 #include "airfields/parking/pt_request.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
+#include "shared/parking_controls.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 #include "ui/commands.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cmath>
 #include <future>

@@ -14,7 +14,7 @@
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 namespace kiv {
 namespace {

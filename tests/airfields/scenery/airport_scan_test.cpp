@@ -6,6 +6,7 @@
 #include "core/exceptions.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
+#include "app/install_detection.hpp"
 #include "core/sim_install.hpp"
 #include "core/worker_slots.hpp"
 #include "platform/files.hpp"
@@ -14,7 +15,7 @@
 #include "support/program_window.hpp"
 #include "support/standin_server.hpp"
 #include "support/unreadable_folder.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -6,6 +6,7 @@
 #include "airfields/scenery/scan_log.hpp"
 #include "core/folders.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "app/install_detection.hpp"
 #include "core/sim_install.hpp"
 #include "core/program_folders.hpp"
 #include "core/worker_slots.hpp"

@@ -2,6 +2,7 @@
 
 #include "airfields/scenery/scenery_discovery.hpp"
 #include "core/parameters/parameter_table.hpp"
+#include "app/install_detection.hpp"
 #include "core/sim_install.hpp"
 #include "support/program_sandbox.hpp"
 

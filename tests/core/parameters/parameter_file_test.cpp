@@ -1,3 +1,4 @@
+#include "app/startup.hpp"
 #include "core/log.hpp"
 #include "core/parameters/parameter_file.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -5,10 +6,11 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
+#include "shared/parameter_lists.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/program_sandbox.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "platform/window/inspect.hpp"
 #include "platform/window/testing.hpp"
 #include "support/test_window.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "aircraftdata/livery_matching.hpp"
-#include "core/lifecycle/main_loop.hpp"
+#include "app/main_loop.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/files.hpp"
@@ -12,7 +12,7 @@
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
-#include "ui/control_values.hpp"
+#include "shared/control_values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "support/gzip.hpp"
 #include "support/standin_server.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 #include "ui/time_shift.hpp"
 
 #include <filesystem>

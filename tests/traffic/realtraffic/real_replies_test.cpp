@@ -8,7 +8,7 @@
 #include "support/dbase_writer.hpp"
 #include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <fstream>
 #include <map>

@@ -1,13 +1,13 @@
 #include "traffic/realtraffic/rt_credential.hpp"
 
 #include "core/exceptions.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "platform/files.hpp"
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
 
 #include <optional>
 #include <string>

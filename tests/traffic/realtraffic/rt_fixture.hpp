@@ -2,7 +2,7 @@
 // A program folder with its log and the user's key, and the RealTraffic stand-in serving a
 // scenario; the readers are run on threads of their own as the session start runs them.
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/log.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/program_window.hpp"

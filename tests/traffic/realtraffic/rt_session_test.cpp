@@ -2,7 +2,7 @@
 #include "platform/clock.hpp"
 #include "rt_fixture.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <chrono>
 #include <future>

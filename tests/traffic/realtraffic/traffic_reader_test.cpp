@@ -3,7 +3,7 @@
 #include "rt_fixture.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "core/main_loop_state.hpp"
 #include "rt_fixture.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <chrono>
 #include <future>

@@ -7,7 +7,7 @@
 #include "support/program_window.hpp"
 #include "support/sandbox.hpp"
 #include "support/unreadable_folder.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "traffic/simlink/sim_link.hpp"
 
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "support/program_window.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,17 +2,18 @@
 // the user aircraft's replies and the aircraft around the user.
 
 #include "aircraftdata/dbase.hpp"
-#include "core/lifecycle/exit_request.hpp"
+#include "shared/exit_request.hpp"
 #include "core/parameters/parameter_table.hpp"
-#include "core/lifecycle/startup.hpp"
+#include "app/startup.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "support/sim_link_fixture.hpp"
 #include "traffic/simlink/sim_link.hpp"
 #include "traffic/simlink/sim_link_internal.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
 #include "traffic/simlink/sim_queues.hpp"
-#include "ui/main_window.hpp"
-#include "ui/status_line.hpp"
+#include "shared/main_window.hpp"
+#include "shared/status_line.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 
 #include <cmath>
 #include <numbers>

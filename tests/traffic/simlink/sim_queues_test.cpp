@@ -3,10 +3,10 @@
 #include "platform/files.hpp"
 #include "platform/path.hpp"
 #include "support/sim_link_fixture.hpp"
-#include "traffic/aircraft/aircraft_identity.hpp"
+#include "aircraftdata/aircraft_identity.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_link_state.hpp"
-#include "ui/main_window.hpp"
+#include "shared/main_window.hpp"
 
 #include <cmath>
 #include <latch>

@@ -1,0 +1,88 @@
+# Checks that every #include "…" of the sources keeps the layers written in LAYERS.
+#   cmake -DSOURCE_DIR=<repository>/src -P scripts/check-layers.cmake
+# SOURCE_DIR holds the sources and their LAYERS file. Each include that reaches into a
+# higher layer, into a folder of the same layer other than through a listed seam header, or
+# into no layer at all is printed as "<folder>/<file>:<line>: ..."; then the check fails.
+
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "check-layers: SOURCE_DIR must name the source folder")
+endif()
+get_filename_component(root_name "${SOURCE_DIR}" NAME)
+
+# LAYERS: "layer <name>..." lines bottom up (a name is a folder or a top-level file),
+# "seam <header>" lines; "#" starts a comment.
+file(STRINGS "${SOURCE_DIR}/LAYERS" layer_lines)
+set(level 0)
+set(seams "")
+foreach(line IN LISTS layer_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line MATCHES "^layer[ \t]+(.+)$")
+    math(EXPR level "${level} + 1")
+    string(REGEX REPLACE "[ \t]+" ";" names "${CMAKE_MATCH_1}")
+    foreach(name IN LISTS names)
+      set("level_of_${name}" ${level})
+    endforeach()
+  elseif(line MATCHES "^seam[ \t]+([^ \t]+)$")
+    list(APPEND seams "${CMAKE_MATCH_1}")
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "check-layers: LAYERS: cannot read \"${line}\"")
+  endif()
+endforeach()
+
+# The first part of a path below SOURCE_DIR: its folder, or the file itself at the top.
+function(unit_of path out)
+  string(REGEX REPLACE "/.*" "" unit "${path}")
+  set(${out} "${unit}" PARENT_SCOPE)
+endfunction()
+
+# The number of the first line of `file` that is `line` (read only for a failure).
+function(line_of file line out)
+  file(READ "${file}" content)
+  string(FIND "${content}" "${line}" position)
+  string(SUBSTRING "${content}" 0 ${position} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks count)
+  math(EXPR number "${count} + 1")
+  set(${out} ${number} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.h")
+list(SORT sources)
+set(failures 0)
+foreach(source IN LISTS sources)
+  unit_of("${source}" from)
+  set(from_level "${level_of_${from}}")
+  if(from_level STREQUAL "")
+    message(NOTICE "${root_name}/${source}: lies in no layer of LAYERS")
+    math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${include}")
+    unit_of("${target}" to)
+    set(to_level "${level_of_${to}}")
+    set(problem "")
+    if(to_level STREQUAL "")
+      set(problem "includes \"${target}\", which lies in no layer of LAYERS")
+    elseif(to_level GREATER from_level)
+      set(problem "includes \"${target}\": ${from} (layer ${from_level}) may not include ${to} (layer ${to_level})")
+    elseif(to_level EQUAL from_level AND NOT to STREQUAL from AND NOT target IN_LIST seams)
+      set(problem "includes \"${target}\": ${from} reaches ${to} only through the seam headers of LAYERS")
+    endif()
+    if(NOT problem STREQUAL "")
+      line_of("${SOURCE_DIR}/${source}" "${include}" number)
+      message(NOTICE "${root_name}/${source}:${number}: ${problem}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "check-layers: ${failures} include(s) break the layers of ${root_name}/LAYERS")
+endif()
+list(LENGTH sources count)
+message(STATUS "check-layers: the includes of ${count} files keep the layers")

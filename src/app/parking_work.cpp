@@ -1,0 +1,45 @@
+#include "app/parking_work.hpp"
+
+#include "airfields/parking/park_airport.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
+#include "airfields/parking/parking_adjustment.hpp"
+#include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_schedule.hpp"
+#include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/pt_request.hpp"
+#include "shared/status_line.hpp"
+
+#include <string>
+
+namespace kiv {
+
+void lf_checkParkAirport(bool start) { gf_checkForParkAirportUpdates(start); }
+
+void lf_takeParkAirportLoad() { gf_takeParkAirportLoad(); }
+
+void lf_parkingEverySecond() { gf_parkingEverySecond(); }
+
+void lf_removeStaticTwins() { gf_parkingEvery61Seconds(); }
+
+void lf_keepReservedStandFree() { gf_parkingEvery15Seconds(); }
+
+bool lf_adjustParkingAtParkAirport(bool optionChanged) {
+    if (currentParkAirport.code.empty() || !parkingActive || parkPositions.empty()) return false;
+    lf_adjustParking(optionChanged);
+    return true;
+}
+
+void lf_finishParkedTrafficRequest() { gf_finishParkedTrafficRequest(); }
+
+void lf_removeAllStaticAircraft() { gf_flushStatics(); }
+
+void lf_rereadParkAirports() {
+    std::string message;
+    if (gf_checkParkAirportsFile(true, message)) gf_showStatus(message, true);
+}
+
+void lf_releaseParkAirport() {
+    if (!gf_parkAirportSnapshot().icao.empty()) gf_resetParkedAircraft();
+}
+
+} // namespace kiv
