@@ -41,7 +41,7 @@ struct ExitCase {
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr std::uint32_t liveHexid = 0x3C6444;
+constexpr std::uint32_t liveHexid = 0x400A12;
 constexpr std::uint32_t staticHexid = 7;
 
 class ExitRemovalTest : public test::LiveTrafficFixture, public ::testing::WithParamInterface<ExitCase> {
@@ -53,10 +53,10 @@ protected:
         acRemovalQueue.clear();
     }
 
-    // A live flight 20 nm west of the user, eastbound at 5000 ft, spawned at pass 3000.
+    // A live B77W 20 nm west of the user, eastbound at 5000 ft, spawned at pass 3000.
     void scheduleLiveFlight() {
         const test::Report start{50.0379, 8.04, 5000, 250, 90, true};
-        schedule(test::flightReports(liveHexid, "DLH4AB", "A320", "D-AIZZ", start, 5));
+        schedule(test::flightReports(liveHexid, "BAW12", "B77W", "G-STBA", start, 5));
         flyUntil(2800, true);
     }
 
@@ -135,7 +135,7 @@ protected:
 TEST_P(ExitRemovalTest, NothingTheProgramCreatedStaysInTheSimulator) {
     const ExitCase& c = GetParam();
     start();
-    const std::string tail = c.live ? "DLH4AB" : "DLH1*";
+    const std::string tail = c.live ? "BAW12" : "DLH1*";
     const std::uint32_t hexid = c.live ? liveHexid : staticHexid;
     if (c.live)
         scheduleLiveFlight();
