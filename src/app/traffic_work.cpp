@@ -95,6 +95,7 @@ void lf_trafficEverySecond() {
 void lf_trafficEveryDay() { rememberedLiveries.clear(); }
 
 void lf_queueInjectedRemovals() {
+    gf_removePostSpawnAircraft();
     removeAllOf(liveAcList, gf_unqueueLiveAc);
     removeAllOf(staticAcList, gf_unqueueStaticAc);
     const std::lock_guard lock(simConnectMutex);

@@ -19,8 +19,9 @@ void lf_trafficEverySecond();
 // The daily work: the liveries remembered per flight are forgotten.
 void lf_trafficEveryDay();
 
-// The exit, once the main loop has ended: every injected aircraft is removed or taken out
-// of the creation queue, and the removal backlog goes to the simulator link.
+// The exit, once the main loop has ended: every injected aircraft is removed (also one the
+// simulator has reported and whose set-up is still to come) or taken out of the creation
+// queue, and the removal backlog goes to the simulator link.
 void lf_queueInjectedRemovals();
 // The exit: creations sent and not yet answered are waited for (the link keeps pumping,
 // asked for the aircraft around the user); what they created is removed. False when they

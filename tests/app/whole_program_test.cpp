@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,14 @@ json trafficAroundTheUser() {
                        {{{-120, 50.08, 8.45, 1500, 160}}, {{900, 50.00, 8.68, 1500, 160}}}),
     });
     return scenario;
+}
+
+// The demo's flights around Frankfurt.
+json demoTraffic() {
+    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
+    json demo = json::parse(in);
+    demo["auth"]["license"] = test::rtTestKey;
+    return demo;
 }
 
 // The user aircraft parked at Frankfurt; `events` are the simulator's timed events.
@@ -95,6 +104,17 @@ protected:
             events.push_back(event);
         }
         return events;
+    }
+
+    // How often the event is in the trace.
+    std::size_t traceCount(std::string_view event) const {
+        const std::vector<std::string> events = traceEvents();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+    }
+
+    std::string traceText() const {
+        std::ifstream trace(tracePath());
+        return {std::istreambuf_iterator<char>(trace), {}};
     }
 
     static bool waitForLogLine(std::string_view line, std::size_t count = 1,
@@ -184,16 +204,9 @@ TEST_F(WholeProgramTest, ItRestartsOnANewAuthenticationAndEndsWhenTheSimulatorQu
 // window then ends the session: every injected aircraft is removed from the simulator, the
 // readers stop, the session is closed at the service, and the process ends with status 0.
 TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
-    // The demo's flights around Frankfurt.
-    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
-    json demo = json::parse(in);
-    demo["auth"]["license"] = test::rtTestKey;
-    const auto program = start(demo, simulatorAtFrankfurt(json::array()));
-    const auto count = [this](std::string_view event) {
-        const std::vector<std::string> events = traceEvents();
-        return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
-    };
-    ASSERT_TRUE(test::waitUntil([&count] { return count("created") >= 1 && count("position") >= 5; }, 60s))
+    const auto program = start(demoTraffic(), simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(
+        test::waitUntil([this] { return traceCount("created") >= 1 && traceCount("position") >= 5; }, 60s))
         << test::logText();
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
@@ -203,8 +216,7 @@ TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
     EXPECT_EQ(log.find("\nError "), std::string::npos) << log;
     EXPECT_EQ(rt_->requests().back().at("request"), "deauth") << rt_->requests().dump();
     // Nothing the program created stays in the simulator.
-    std::ifstream trace(tracePath());
-    EXPECT_EQ(count("removed"), count("created")) << std::string(std::istreambuf_iterator<char>(trace), {});
+    EXPECT_EQ(traceCount("removed"), traceCount("created")) << traceText();
     expectNoTemporaryFiles();
 }
 
@@ -212,9 +224,7 @@ TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
 // live aircraft are created and move on every simulated second, and the parking is
 // completed once the reply has come.
 TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) {
-    std::ifstream in(std::filesystem::path(SKYVANE_SOURCE_DIR) / "scripts" / "demo-realtraffic.json");
-    json rt = json::parse(in);
-    rt["auth"]["license"] = test::rtTestKey;
+    json rt = demoTraffic();
     rt["faults"] = json::array({{{"request", "parked"}, {"number", 1}, {"count", 1}, {"stall_s", 25}}});
     downloads_.serve("P3D/archive/stock/EDDF.xml",
                      test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}},
@@ -270,6 +280,22 @@ TEST_F(WholeProgramTest, AReaderErrorAtTheSessionStartEndsTheProgram) {
     ASSERT_TRUE(waitForLogLine("Exiting: SYSTEM ERROR")) << test::logText();
     EXPECT_EQ(program->waitForExit(30s), 5) << test::logText();
     EXPECT_EQ(test::countLogLines("Exiting: SYSTEM ERROR"), 1u) << test::logText();
+}
+
+// The window is closed between the simulator's report of an aircraft and the aircraft's
+// set-up: the report is taken at the next request for the aircraft around the user (once
+// in 100 passes of 10 ms), the set-up follows 200 passes (2 s) later, and the main loop
+// ends at its next second after the close. Closed 1.2 s after the creation, the session
+// most often ends in that window; the aircraft waiting for its set-up is removed too.
+TEST_F(WholeProgramTest, AnAircraftWaitingForItsSetUpAtTheCloseIsRemovedToo) {
+    const auto program = start(demoTraffic(), simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(test::waitUntil([this] { return traceCount("created") >= 1; }, 60s)) << test::logText();
+    std::this_thread::sleep_for(1200ms);
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+    EXPECT_TRUE(logHasLine("Exiting: USER CLOSED SIM")) << test::logText();
+    EXPECT_GE(traceCount("created"), 1u);
+    EXPECT_EQ(traceCount("removed"), traceCount("created")) << traceText();
 }
 
 } // namespace

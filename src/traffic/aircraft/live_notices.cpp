@@ -226,6 +226,24 @@ void lf_onLiveObjectRemoved(std::uint32_t objectId) {
         }
 }
 
+void gf_removePostSpawnAircraft() {
+    for (const SimNotice& entry : postSpawnList) {
+        if (entry.counter < 0) continue;
+        if (entry.kind == SimNoticeKind::liveCreated) {
+            if (LiveAircraft* aircraft = gf_findLiveByObjectId(entry.objectId)) gf_removeAc(*aircraft);
+            continue;
+        }
+        StaticAircraft* aircraft = gf_findStaticByHexid(entry.idOrValue);
+        if (!awaitsObject(aircraft)) {
+            removeStrayObject(entry.objectId);
+            continue;
+        }
+        aircraft->objectId = entry.objectId;
+        gf_removeAc(*aircraft);
+    }
+    postSpawnList.clear();
+}
+
 bool lf_removeWhileBlocked(std::uint32_t hexid, LiveAircraft& aircraft) {
     if (aircraft.identity.hexid != hexid) return false;
     if (aircraft.lifeState == LifeState::buffered) {

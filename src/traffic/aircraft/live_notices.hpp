@@ -21,6 +21,10 @@ void lf_handleSimNotice(const SimNotice& notice);
 void lf_postSpawnStep(SimNotice& entry);
 void lf_staticParked(SimNotice& entry, StaticAircraft& aircraft);
 void lf_onLiveObjectRemoved(std::uint32_t objectId);
+// The exit, once the main loop has ended: the post-spawn steps would never finish, so every
+// aircraft still in them is removed now (a static one by the object id of its entry, which
+// its record learns only at its set-up), and the list is emptied.
+void gf_removePostSpawnAircraft();
 // True when the aircraft has the hexid (it is then taken out while its callsign is blocked).
 bool lf_removeWhileBlocked(std::uint32_t hexid, LiveAircraft& aircraft);
 

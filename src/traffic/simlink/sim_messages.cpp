@@ -66,14 +66,22 @@ bool acceptedVersion(const std::string& simulator) {
            (simulator.find("v6") != std::string::npos && (holds("v6", "V6") || expectedSimVersion == 6));
 }
 
-// The pending creation that matches, taken out of the list; hexid 0 when none does.
+// The pending creation that matches, taken out of the list; hexid 0 when none does. The
+// count other threads read is updated by postAnswer, once the answer's notice is queued.
 template <class Match> std::uint32_t takePendingCreation(Match match) {
     const auto found = std::find_if(pendingCreations.begin(), pendingCreations.end(), match);
     if (found == pendingCreations.end()) return 0;
     const std::uint32_t hexid = found->hexid;
     eraseUnordered(pendingCreations, static_cast<std::size_t>(found - pendingCreations.begin()));
-    pendingCreationCount = pendingCreations.size();
     return hexid;
+}
+
+// Posts the answer to a creation taken out of the pending list. The count follows the
+// notice: the exit stops waiting when it sees no creation pending, and then the notice
+// must already be there for it to take.
+void postAnswer(const SimNotice& notice) {
+    gf_postSimNotice(notice);
+    pendingCreationCount = pendingCreations.size();
 }
 
 void onCreateFailed(std::uint32_t sendId) {
@@ -83,7 +91,7 @@ void onCreateFailed(std::uint32_t sendId) {
     SimNotice notice;
     notice.idOrValue = hexid;
     notice.kind = SimNoticeKind::creationFailed;
-    gf_postSimNotice(notice);
+    postAnswer(notice);
 }
 
 // The block of definition 404 as the simulator lays it out.
@@ -114,7 +122,7 @@ void onNewObject(std::uint32_t objectId, const AircraftAround& around, std::stri
     const bool live = hexid > 10000;
     notice.kind = live ? SimNoticeKind::liveCreated : SimNoticeKind::staticCreated;
     notice.y = live ? around.altitudeAboveGround : 0;
-    gf_postSimNotice(notice);
+    postAnswer(notice);
 }
 
 } // namespace
