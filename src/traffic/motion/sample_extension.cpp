@@ -112,7 +112,8 @@ void Motion::extrapolateSample(std::int32_t budget) {
     const PositionSample& front = a.samples.at(0);
     PositionSample s = front;
     const bool parked = a.motionState == MotionState::parked;
-    const double seconds = a.onGround ? 3 : 8;
+    const std::int32_t sampleTicks = a.onGround ? groundSampleTicks : airSampleTicks;
+    const double seconds = sampleTicks / 100.0;
     if (s.stopped || parked) {
         s.stopped = true;
         s.groundSpeed = 0;
@@ -142,7 +143,7 @@ void Motion::extrapolateSample(std::int32_t budget) {
             extrapolateAltitude(s, seconds);
         }
     }
-    s.dueTick += parked ? parkedStopTicks : static_cast<std::int32_t>(seconds * 100);
+    s.dueTick += parked ? parkedStopTicks : sampleTicks;
     // A parked aircraft's stand stays occupied: it is freed when the aircraft leaves it,
     // is removed or has stayed too long, never by the aircraft's own waiting samples.
     if (parked) a.reportedAtStand = false;
