@@ -5,6 +5,7 @@
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "support/live_traffic.hpp"
+#include "support/motion_fixture.hpp"
 #include "support/sandbox.hpp"
 #include "traffic/aircraft/ai_update.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
@@ -143,6 +144,63 @@ TEST_F(LiveLifecycleTest, TheStartStateComesFromTheFrontSample) {
     EXPECT_EQ(spawned.bank, 0.1);
     EXPECT_EQ(spawned.verticalSpeed, 20);
     EXPECT_EQ(spawned.headingStep, 0);
+}
+
+// A standing or airborne flight whose first report lies near the user waits while it would
+// appear in the user's way: its first report is dropped and it stays in the buffer.
+TEST_F(LiveLifecycleTest, AFlightNearTheUserWaitsOutOfItsWay) {
+    constexpr double nm_m = 1852;
+    struct Case {
+        const char* what;
+        bool userOnGround;
+        bool collisionGround, collisionAir;
+        bool hold;            // userProximityHold already set
+        bool airborneFlight;
+        double behind_m;      // the user stands this far behind the flight on the user's heading line
+        double aside_m;       // and this far beside that line
+        double userSpeed_kt, userHeight_ft;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"ground: 149 m", true, true, true, false, false, 149, 0, 0, 0, true},
+        {"ground: 151 m", true, true, true, false, false, 151, 0, 0, 0, false},
+        {"ground: 100 m, check off", true, false, true, false, false, 100, 0, 0, 0, false},
+        {"ground: held, the user taxis at 9 kt", true, true, true, true, false, 2000, 0, 9, 0, true},
+        {"ground: held, the user at 8 kt, 501 m", true, true, true, true, false, 501, 0, 8, 0, false},
+        {"ground: held, the user stands, 499 m", true, true, true, true, false, 499, 0, 0, 0, true},
+        {"ground: held, airborne flight", true, true, true, true, true, 300, 0, 0, 0, false},
+        {"air: 1.49 nm ahead", false, true, true, false, false, 1.49 * nm_m, 0, 140, 900, true},
+        {"air: 1.51 nm ahead", false, true, true, false, false, 1.51 * nm_m, 0, 140, 900, false},
+        {"air: 1000 ft above the ground", false, true, true, false, false, nm_m, 0, 140, 1000, false},
+        {"air: 490 ft off the line", false, true, true, false, false, nm_m, 149.4, 140, 900, true},
+        {"air: 510 ft off the line", false, true, true, false, false, nm_m, 155.4, 140, 900, false},
+        {"air: behind the user", false, true, true, false, false, -nm_m, 0, 140, 900, true},
+        {"air: check off", false, true, false, false, false, nm_m, 0, 140, 900, false},
+        {"air: held, far away", false, true, true, true, false, 5 * nm_m, 0, 140, 900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gf_clearLiveTraffic();
+        userOnGround = c.userOnGround;
+        COLLISION_USER_GND.current = c.collisionGround;
+        COLLISION_USER_AIR.current = c.collisionAir;
+        LiveAircraft& aircraft = buffered({{c.airborneFlight, 0}, {c.airborneFlight, 0}, {c.airborneFlight, 0}});
+        aircraft.userProximityHold = c.hold;
+        const LatLon flight{aircraft.samples.front().latitude, aircraft.samples.front().longitude};
+        const LatLon user = test::offsetPos(test::offsetPos(flight, 180, c.behind_m), 90, c.aside_m);
+        mainUserBlock.latitude = user.lat;
+        mainUserBlock.longitude = user.lon;
+        mainUserBlock.heading = 0;
+        mainUserBlock.groundSpeed = c.userSpeed_kt;
+        mainUserBlock.altitudeAboveGround = c.userHeight_ft;
+        updateAt(900);
+        const LiveAircraft& after = liveAcList.back();
+        EXPECT_EQ(after.lifeState, c.waits ? LifeState::buffered : LifeState::creationQueued);
+        EXPECT_EQ(after.samples.size(), c.waits ? 2u : 3u);
+        if (!c.userOnGround && !c.airborneFlight) EXPECT_EQ(after.userProximityHold, c.waits);
+    }
+    COLLISION_USER_GND.current = COLLISION_USER_GND.defaultValue;
+    COLLISION_USER_AIR.current = COLLISION_USER_AIR.defaultValue;
 }
 
 std::vector<std::string> takeEvents() {
