@@ -6,6 +6,7 @@
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
@@ -117,6 +118,36 @@ TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
     EXPECT_FALSE(world().object(id));
     EXPECT_TRUE(liveAcList.empty());
     EXPECT_FALSE(platform::exists(plan));
+}
+
+// The lights are toggled twice, in the 50th and the 100th pass counted from the pass that
+// took the simulator's report of the object (the first), and the aircraft is set up in the
+// 200th.
+TEST_F(LiveTrafficTest, TheLightsAreToggledFiftyAndAHundredTicksAfterTheReport) {
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5));
+    flyUntil(2800, true);
+    std::int32_t reported = -1;
+    std::vector<std::int32_t> toggles;
+    std::int32_t setUp = -1;
+    const auto toggle = fmt::format("{} 0", simid::allLightsToggle);
+    const auto engineStart = fmt::format("{} 0", simid::engineAutoStart);
+    while (gf_tick() < 3600 && setUp < 0) {
+        const std::int32_t pass = gf_tick();
+        world().clearCalls();
+        flyUntil(pass + 1);
+        ASSERT_EQ(liveAcList.size(), 1u);
+        const std::uint32_t id = liveAcList[0].objectId;
+        if (id == 0) continue;
+        if (reported < 0) reported = pass;
+        for (const std::string& event : eventsFor(id)) {
+            if (event == toggle) toggles.push_back(pass - reported + 1);
+            if (event == engineStart) setUp = pass - reported + 1;
+        }
+    }
+    ASSERT_GE(reported, 0);
+    EXPECT_EQ(toggles, (std::vector<std::int32_t>{50, 100}));
+    EXPECT_EQ(setUp, 200);
 }
 
 std::vector<std::string> tails(const platform::sim::World& world) {
