@@ -129,6 +129,37 @@ TEST_F(SampleExtensionTest, ATakeOffRunWhoseFeedStopsSpeedsUpUntilItLiftsOff) {
     EXPECT_EQ(ac.motionState, MotionState::takeOff); // the climbing sample at 150 kt is the lift-off
 }
 
+// A take-off run whose feed stops is carried on by ten samples of its own (the budget of a
+// first extension on the ground): faster down the runway until the climbing sample lifts
+// it off, 5 % slower each in the air, and then it is removed.
+TEST_F(SampleExtensionTest, ATakeOffRunWithoutFeedGetsTenSamplesOfItsOwn) {
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {groundSample(home_, 20, start)}, true,
+                                     MotionState::taxi);
+    ac.takeOffRun = true;
+    const Made made = driveToEnd(ac, 20000);
+    EXPECT_EQ(ac.lifeState, LifeState::removing);
+    EXPECT_EQ(made.speeds, (std::vector<double>{40, 80, 110, 150, 142.5, 135.38, 128.61, 122.18, 116.07, 110.26}));
+}
+
+// The first own sample of a fast take-off run: 150 kt climbing at 600 fpm up to 140 kt,
+// 170 kt at 1200 fpm up to 160 kt, 180 kt at 2400 fpm above.
+TEST_F(SampleExtensionTest, TheFastestTakeOffRunSamples) {
+    struct Case {
+        double speed_kt, made_kt, madeRate_fpm;
+    };
+    for (const Case c : {Case{140, 150, 600}, Case{140.5, 170, 1200}, Case{160, 170, 1200}, Case{160.5, 180, 2400},
+                         Case{175, 180, 2400}}) {
+        SCOPED_TRACE(c.speed_kt);
+        LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large),
+                                         {groundSample(home_, c.speed_kt, start)}, true, MotionState::taxi);
+        ac.takeOffRun = true;
+        test::driveTick(ac);
+        EXPECT_EQ(ac.extendBudget, 10);
+        EXPECT_EQ(ac.samples.back().groundSpeed, c.made_kt);
+        EXPECT_EQ(ac.samples.back().verticalRate, c.madeRate_fpm);
+    }
+}
+
 // The stand of a parked live aircraft once went free at its first own sample, so that a
 // second aircraft could park on it; the stand now stays occupied while it waits.
 TEST_F(SampleExtensionTest, AParkedAircraftStaysAWeekAndKeepsItsStandOccupied) {
