@@ -1,6 +1,9 @@
 #include "traffic/aircraft/live_lifecycle.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
+#include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_state.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -201,6 +204,54 @@ TEST_F(LiveLifecycleTest, AFlightNearTheUserWaitsOutOfItsWay) {
     }
     COLLISION_USER_GND.current = COLLISION_USER_GND.defaultValue;
     COLLISION_USER_AIR.current = COLLISION_USER_AIR.defaultValue;
+}
+
+// A flight standing on a stand is created parked on it only when it stands within 5 nm of
+// the park airport whose stands are loaded; otherwise it starts taxiing.
+TEST_F(LiveLifecycleTest, AStandingFlightStartsAtAStandOnlyNearTheParkAirport) {
+    constexpr double nm_m = 1852;
+    struct Case {
+        const char* what;
+        bool airportSet, standsLoaded;
+        double airportDistance_nm;
+        bool atStand;
+    };
+    const Case cases[] = {
+        {"4.99 nm", true, true, 4.99, true},          {"5.01 nm", true, true, 5.01, false},
+        {"stands not loaded", true, false, 1, false}, {"no park airport", false, true, 1, false},
+    };
+    const LatLon standPos{50, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gf_clearLiveTraffic();
+        parkPositions.clear();
+        parkPositions.emplace_back("A12", std::vector<ParkPosOption>{}, standPos.lat, standPos.lon, 0, 40, false, false,
+                                   false);
+        parkPositions.back().standId = 7;
+        parkingActive = c.standsLoaded;
+        currentParkAirport = {};
+        if (c.airportSet) {
+            const LatLon airport = test::offsetPos(standPos, 90, c.airportDistance_nm * nm_m);
+            currentParkAirport.code = "EDDF";
+            currentParkAirport.lat = airport.lat;
+            currentParkAirport.lon = airport.lon;
+        }
+        LiveAircraft& aircraft = buffered({{false, 0}, {false, 0}});
+        for (PositionSample& sample : aircraft.samples) {
+            sample.latitude = standPos.lat;
+            sample.longitude = standPos.lon;
+            sample.stopped = true;
+        }
+        updateAt(900);
+        const LiveAircraft& after = liveAcList.back();
+        EXPECT_EQ(after.lifeState, LifeState::creationQueued);
+        EXPECT_EQ(after.motionState, c.atStand ? MotionState::parked : MotionState::taxi);
+        EXPECT_EQ(after.standId, c.atStand ? 7 : 0);
+        EXPECT_EQ(parkPositions[0].occupied, c.atStand);
+    }
+    parkPositions.clear();
+    parkingActive = false;
+    currentParkAirport = {};
 }
 
 std::vector<std::string> takeEvents() {
