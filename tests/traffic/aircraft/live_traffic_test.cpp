@@ -225,6 +225,53 @@ TEST_F(LiveTrafficTest, TheLiveLimitCountsCreationsOnTheirWayAndMakesTheFarthest
     EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH12", "DLH15"}));
 }
 
+// A flight whose callsign the reader finds blocked leaves at once: from the simulator, or
+// from the buffer; one whose creation is on its way is left to come in, and the other
+// flights stay.
+TEST_F(LiveTrafficTest, ABlockedCallsignLeavesTheBufferOrTheSimulatorAtOnce) {
+    constexpr std::uint32_t bawHexid = 0x400A01;
+    const auto blocked = [](std::uint32_t hexid) {
+        gf_postSimNotice(SimNotice{0, hexid, 0, SimNoticeKind::blockedCallsign, 0, 0});
+    };
+    const auto find = [](std::uint32_t hexid) { return gf_findLiveByHexid(hexid); };
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 8));
+    // 30 s later than the other: still in the buffer while it flies.
+    schedule(test::flightReports(bawHexid, "BAW77", "B77W", "G-STBA", test::reportAlong(airborneStart, 3), 8,
+                                 firstReport + 30),
+             3000);
+    flyUntil(2800, true);
+    flyUntil(3060);
+    ASSERT_TRUE(find(dlhHexid));
+    ASSERT_EQ(find(dlhHexid)->lifeState, LifeState::creationQueued);
+    blocked(dlhHexid);
+    flyUntil(3070);
+    ASSERT_TRUE(find(dlhHexid));
+    EXPECT_EQ(find(dlhHexid)->lifeState, LifeState::creationQueued);
+
+    flyUntil(3500);
+    ASSERT_TRUE(find(dlhHexid));
+    ASSERT_EQ(find(dlhHexid)->lifeState, LifeState::inSim);
+    ASSERT_TRUE(find(bawHexid));
+    ASSERT_EQ(find(bawHexid)->lifeState, LifeState::buffered);
+    const std::string dlhText = find(dlhHexid)->identity.identityText();
+    const std::string bawText = find(bawHexid)->identity.identityText();
+    blocked(dlhHexid);
+    flyUntil(3510);
+    EXPECT_TRUE(test::logHasLine(fmt::format("{} removed from simulator immediately while blocked", dlhText)));
+    ASSERT_TRUE(find(bawHexid));
+    EXPECT_EQ(find(bawHexid)->lifeState, LifeState::buffered);
+    flyUntil(3600);
+    EXPECT_FALSE(find(dlhHexid));
+    EXPECT_TRUE(tails(world()).empty());
+
+    blocked(bawHexid);
+    flyUntil(3610);
+    EXPECT_FALSE(find(bawHexid));
+    EXPECT_TRUE(test::logHasLine(fmt::format("{} will be removed from buffer while blocked", bawText)));
+    EXPECT_TRUE(liveAcList.empty());
+}
+
 // A creation the simulator never answers is given up after 30 s and tried once more; a
 // removal it never confirms is asked for once more.
 TEST_F(LiveTrafficTest, UnansweredCreationsAndRemovalsAreTriedAgain) {
