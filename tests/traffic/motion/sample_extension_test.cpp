@@ -2,6 +2,7 @@
 
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/motion/motion_test.hpp"
+#include "traffic/aircraft/traffic_intake.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 
@@ -23,6 +24,7 @@ protected:
         trafficRadiusNm = savedRadius_;
         LIGHT_AIRCRAFT.current = LIGHT_AIRCRAFT.defaultValue;
         MAX_HOLDING_MINUTES.current = MAX_HOLDING_MINUTES.defaultValue;
+        HOLDING_THRESHOLD_METERS.current = HOLDING_THRESHOLD_METERS.defaultValue;
     }
 
     // The speeds and altitudes of the samples the aircraft makes itself until it is removed.
@@ -58,6 +60,35 @@ TEST_F(SampleExtensionTest, ATaxiingAircraftWaitsUntilItHasHeldLongerThanTheLimi
     // A stop every 300 ticks; the first extension after 21 whole minutes ends it.
     EXPECT_GE(made.ticks, 21 * 6000);
     EXPECT_LT(made.ticks, 21 * 6000 + 300);
+}
+
+// A taxiing aircraft holding at the end of its track whose feed comes back with a report
+// farther than HOLDING_THRESHOLD_METERS from where it waits is removed (it would jump); a
+// nearer report takes it on.
+TEST_F(SampleExtensionTest, AHoldingAircraftReportedFarAwayIsRemoved) {
+    struct Case {
+        std::int32_t threshold_m;
+        double reported_m;
+        bool removed;
+    };
+    for (const Case c : {Case{250, 245, false}, Case{250, 255, true}, Case{1000, 990, false}, Case{1000, 1010, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.threshold_m << " m, reported at " << c.reported_m << " m");
+        HOLDING_THRESHOLD_METERS.current = c.threshold_m;
+        PositionSample here = groundSample(home_, 0, start);
+        here.stopped = true;
+        LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {here}, true, MotionState::taxi);
+        test::driveUntil(ac, [](const LiveAircraft& a) { return a.holding; }, 1000);
+        ASSERT_TRUE(ac.holding);
+        test::takeEventTexts();
+        addSample(ac, groundSample(offsetPos(home_, 90, c.reported_m), 15, gf_tick() + 3000));
+        EXPECT_EQ(ac.lifeState == LifeState::removing, c.removed);
+        if (c.removed) {
+            EXPECT_FALSE(ac.holding);
+            EXPECT_EQ(ac.holdStartTick, 0);
+        } else {
+            EXPECT_FALSE(ac.samples.back().stopped);
+        }
+    }
 }
 
 TEST_F(SampleExtensionTest, ATaxiingAircraftThatBlocksAnotherIsRemovedAtOnce) {
