@@ -1,10 +1,14 @@
 #include "traffic/aircraft/live_lifecycle.hpp"
 
 #include "aircraftdata/livery_matching.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
+#include "airfields/parking/park_position.hpp"
+#include "airfields/parking/parking_state.hpp"
 #include "core/log.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "support/live_traffic.hpp"
+#include "support/motion_fixture.hpp"
 #include "support/sandbox.hpp"
 #include "traffic/aircraft/ai_update.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
@@ -143,6 +147,111 @@ TEST_F(LiveLifecycleTest, TheStartStateComesFromTheFrontSample) {
     EXPECT_EQ(spawned.bank, 0.1);
     EXPECT_EQ(spawned.verticalSpeed, 20);
     EXPECT_EQ(spawned.headingStep, 0);
+}
+
+// A standing or airborne flight whose first report lies near the user waits while it would
+// appear in the user's way: its first report is dropped and it stays in the buffer.
+TEST_F(LiveLifecycleTest, AFlightNearTheUserWaitsOutOfItsWay) {
+    constexpr double nm_m = 1852;
+    struct Case {
+        const char* what;
+        bool userOnGround;
+        bool collisionGround, collisionAir;
+        bool hold;            // userProximityHold already set
+        bool airborneFlight;
+        double behind_m;      // the user stands this far behind the flight on the user's heading line
+        double aside_m;       // and this far beside that line
+        double userSpeed_kt, userHeight_ft;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"ground: 149 m", true, true, true, false, false, 149, 0, 0, 0, true},
+        {"ground: 151 m", true, true, true, false, false, 151, 0, 0, 0, false},
+        {"ground: 100 m, check off", true, false, true, false, false, 100, 0, 0, 0, false},
+        {"ground: held, the user taxis at 9 kt", true, true, true, true, false, 2000, 0, 9, 0, true},
+        {"ground: held, the user at 8 kt, 501 m", true, true, true, true, false, 501, 0, 8, 0, false},
+        {"ground: held, the user stands, 499 m", true, true, true, true, false, 499, 0, 0, 0, true},
+        {"ground: held, airborne flight", true, true, true, true, true, 300, 0, 0, 0, false},
+        {"air: 1.49 nm ahead", false, true, true, false, false, 1.49 * nm_m, 0, 140, 900, true},
+        {"air: 1.51 nm ahead", false, true, true, false, false, 1.51 * nm_m, 0, 140, 900, false},
+        {"air: 1000 ft above the ground", false, true, true, false, false, nm_m, 0, 140, 1000, false},
+        {"air: 490 ft off the line", false, true, true, false, false, nm_m, 149.4, 140, 900, true},
+        {"air: 510 ft off the line", false, true, true, false, false, nm_m, 155.4, 140, 900, false},
+        {"air: behind the user", false, true, true, false, false, -nm_m, 0, 140, 900, true},
+        {"air: check off", false, true, false, false, false, nm_m, 0, 140, 900, false},
+        {"air: held, far away", false, true, true, true, false, 5 * nm_m, 0, 140, 900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gf_clearLiveTraffic();
+        userOnGround = c.userOnGround;
+        COLLISION_USER_GND.current = c.collisionGround;
+        COLLISION_USER_AIR.current = c.collisionAir;
+        LiveAircraft& aircraft = buffered({{c.airborneFlight, 0}, {c.airborneFlight, 0}, {c.airborneFlight, 0}});
+        aircraft.userProximityHold = c.hold;
+        const LatLon flight{aircraft.samples.front().latitude, aircraft.samples.front().longitude};
+        const LatLon user = test::offsetPos(test::offsetPos(flight, 180, c.behind_m), 90, c.aside_m);
+        mainUserBlock.latitude = user.lat;
+        mainUserBlock.longitude = user.lon;
+        mainUserBlock.heading = 0;
+        mainUserBlock.groundSpeed = c.userSpeed_kt;
+        mainUserBlock.altitudeAboveGround = c.userHeight_ft;
+        updateAt(900);
+        const LiveAircraft& after = liveAcList.back();
+        EXPECT_EQ(after.lifeState, c.waits ? LifeState::buffered : LifeState::creationQueued);
+        EXPECT_EQ(after.samples.size(), c.waits ? 2u : 3u);
+        if (!c.userOnGround && !c.airborneFlight) EXPECT_EQ(after.userProximityHold, c.waits);
+    }
+    COLLISION_USER_GND.current = COLLISION_USER_GND.defaultValue;
+    COLLISION_USER_AIR.current = COLLISION_USER_AIR.defaultValue;
+}
+
+// A flight standing on a stand is created parked on it only when it stands within 5 nm of
+// the park airport whose stands are loaded; otherwise it starts taxiing.
+TEST_F(LiveLifecycleTest, AStandingFlightStartsAtAStandOnlyNearTheParkAirport) {
+    constexpr double nm_m = 1852;
+    struct Case {
+        const char* what;
+        bool airportSet, standsLoaded;
+        double airportDistance_nm;
+        bool atStand;
+    };
+    const Case cases[] = {
+        {"4.99 nm", true, true, 4.99, true},          {"5.01 nm", true, true, 5.01, false},
+        {"stands not loaded", true, false, 1, false}, {"no park airport", false, true, 1, false},
+    };
+    const LatLon standPos{50, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gf_clearLiveTraffic();
+        parkPositions.clear();
+        parkPositions.emplace_back("A12", std::vector<ParkPosOption>{}, standPos.lat, standPos.lon, 0, 40, false, false,
+                                   false);
+        parkPositions.back().standId = 7;
+        parkingActive = c.standsLoaded;
+        currentParkAirport = {};
+        if (c.airportSet) {
+            const LatLon airport = test::offsetPos(standPos, 90, c.airportDistance_nm * nm_m);
+            currentParkAirport.code = "EDDF";
+            currentParkAirport.lat = airport.lat;
+            currentParkAirport.lon = airport.lon;
+        }
+        LiveAircraft& aircraft = buffered({{false, 0}, {false, 0}});
+        for (PositionSample& sample : aircraft.samples) {
+            sample.latitude = standPos.lat;
+            sample.longitude = standPos.lon;
+            sample.stopped = true;
+        }
+        updateAt(900);
+        const LiveAircraft& after = liveAcList.back();
+        EXPECT_EQ(after.lifeState, LifeState::creationQueued);
+        EXPECT_EQ(after.motionState, c.atStand ? MotionState::parked : MotionState::taxi);
+        EXPECT_EQ(after.standId, c.atStand ? 7 : 0);
+        EXPECT_EQ(parkPositions[0].occupied, c.atStand);
+    }
+    parkPositions.clear();
+    parkingActive = false;
+    currentParkAirport = {};
 }
 
 std::vector<std::string> takeEvents() {

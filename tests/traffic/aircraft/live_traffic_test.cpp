@@ -9,6 +9,7 @@
 #include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/aircraft_removal.hpp"
+#include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/simlink/flight_plans.hpp"
 #include "traffic/simlink/sim_ids.hpp"
@@ -123,6 +124,36 @@ TEST_F(LiveTrafficTest, AFlightGoesFromTheBufferThroughTheSimulatorAndOut) {
     EXPECT_FALSE(platform::exists(plan));
 }
 
+// The lights are toggled twice, in the 50th and the 100th pass counted from the pass that
+// took the simulator's report of the object (the first), and the aircraft is set up in the
+// 200th.
+TEST_F(LiveTrafficTest, TheLightsAreToggledFiftyAndAHundredTicksAfterTheReport) {
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 5));
+    flyUntil(2800, true);
+    std::int32_t reported = -1;
+    std::vector<std::int32_t> toggles;
+    std::int32_t setUp = -1;
+    const auto toggle = fmt::format("{} 0", simid::allLightsToggle);
+    const auto engineStart = fmt::format("{} 0", simid::engineAutoStart);
+    while (gf_tick() < 3600 && setUp < 0) {
+        const std::int32_t pass = gf_tick();
+        world().clearCalls();
+        flyUntil(pass + 1);
+        ASSERT_EQ(liveAcList.size(), 1u);
+        const std::uint32_t id = liveAcList[0].objectId;
+        if (id == 0) continue;
+        if (reported < 0) reported = pass;
+        for (const std::string& event : eventsFor(id)) {
+            if (event == toggle) toggles.push_back(pass - reported + 1);
+            if (event == engineStart) setUp = pass - reported + 1;
+        }
+    }
+    ASSERT_GE(reported, 0);
+    EXPECT_EQ(toggles, (std::vector<std::int32_t>{50, 100}));
+    EXPECT_EQ(setUp, 200);
+}
+
 std::vector<std::string> tails(const platform::sim::World& world) {
     std::vector<std::string> found;
     for (const auto id : world.aiObjectIds()) found.push_back(world.object(id)->tail);
@@ -196,6 +227,53 @@ TEST_F(LiveTrafficTest, TheLiveLimitCountsCreationsOnTheirWayAndMakesTheFarthest
     EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH11", "DLH12"}));
     flyUntil(3800);
     EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH12", "DLH15"}));
+}
+
+// A flight whose callsign the reader finds blocked leaves at once: from the simulator, or
+// from the buffer; one whose creation is on its way is left to come in, and the other
+// flights stay.
+TEST_F(LiveTrafficTest, ABlockedCallsignLeavesTheBufferOrTheSimulatorAtOnce) {
+    constexpr std::uint32_t bawHexid = 0x400A01;
+    const auto blocked = [](std::uint32_t hexid) {
+        gf_postSimNotice(SimNotice{0, hexid, 0, SimNoticeKind::blockedCallsign, 0, 0});
+    };
+    const auto find = [](std::uint32_t hexid) { return gf_findLiveByHexid(hexid); };
+    start();
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 8));
+    // 30 s later than the other: still in the buffer while it flies.
+    schedule(test::flightReports(bawHexid, "BAW77", "B77W", "G-STBA", test::reportAlong(airborneStart, 3), 8,
+                                 firstReport + 30),
+             3000);
+    flyUntil(2800, true);
+    flyUntil(3060);
+    ASSERT_TRUE(find(dlhHexid));
+    ASSERT_EQ(find(dlhHexid)->lifeState, LifeState::creationQueued);
+    blocked(dlhHexid);
+    flyUntil(3070);
+    ASSERT_TRUE(find(dlhHexid));
+    EXPECT_EQ(find(dlhHexid)->lifeState, LifeState::creationQueued);
+
+    flyUntil(3500);
+    ASSERT_TRUE(find(dlhHexid));
+    ASSERT_EQ(find(dlhHexid)->lifeState, LifeState::inSim);
+    ASSERT_TRUE(find(bawHexid));
+    ASSERT_EQ(find(bawHexid)->lifeState, LifeState::buffered);
+    const std::string dlhText = find(dlhHexid)->identity.identityText();
+    const std::string bawText = find(bawHexid)->identity.identityText();
+    blocked(dlhHexid);
+    flyUntil(3510);
+    EXPECT_TRUE(test::logHasLine(fmt::format("{} removed from simulator immediately while blocked", dlhText)));
+    ASSERT_TRUE(find(bawHexid));
+    EXPECT_EQ(find(bawHexid)->lifeState, LifeState::buffered);
+    flyUntil(3600);
+    EXPECT_FALSE(find(dlhHexid));
+    EXPECT_TRUE(tails(world()).empty());
+
+    blocked(bawHexid);
+    flyUntil(3610);
+    EXPECT_FALSE(find(bawHexid));
+    EXPECT_TRUE(test::logHasLine(fmt::format("{} will be removed from buffer while blocked", bawText)));
+    EXPECT_TRUE(liveAcList.empty());
 }
 
 // A creation the simulator never answers is given up after 30 s and tried once more; a

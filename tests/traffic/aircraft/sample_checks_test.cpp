@@ -1,6 +1,7 @@
 #include "airfields/parking/park_position.hpp"
 #include "core/geodesy.hpp"
 #include "core/log.hpp"
+#include "core/main_loop_state.hpp"
 #include "support/sandbox.hpp"
 #include "traffic/aircraft/ai_update.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
@@ -197,6 +198,49 @@ TEST(EngineStart, LeavingTheStandFreesIt) {
     EXPECT_EQ(ac.standId, 0);
     EXPECT_FALSE(parkPositions[0].occupied);
     parkPositions.clear();
+}
+
+// Leaving the stand after a landing tests once for towing: the unsigned ticks from the front
+// sample's due tick plus one week must stay below the category's limit; a parked aircraft's
+// front sample falls due a few seconds ahead, which is never taken for towed.
+TEST(EngineStart, TheTowedTestOfALandedAircraftLeavingItsStand) {
+    constexpr std::int32_t now = 500000;
+    constexpr std::int32_t week_ticks = 60480000;
+    struct Case {
+        AircraftCategory category;
+        std::int32_t dueAhead; // front sample's due tick minus now
+        bool towed;
+    };
+    const Case cases[] = {
+        {AircraftCategory::heavy, week_ticks - 360000 + 1, true},
+        {AircraftCategory::heavy, week_ticks - 360000, false},
+        {AircraftCategory::large, week_ticks - 150000 + 1, true},
+        {AircraftCategory::large, week_ticks - 150000, false},
+        {AircraftCategory::buzjets, week_ticks - 90000 + 1, true},
+        {AircraftCategory::buzjets, week_ticks - 90000, false},
+        {AircraftCategory::heavy, week_ticks, true},
+        {AircraftCategory::heavy, week_ticks + 1, false},
+        {AircraftCategory::light, week_ticks, false},
+        {AircraftCategory::rotorcraft, week_ticks, false},
+        {AircraftCategory::heavy, 300, false},
+        {AircraftCategory::heavy, -360000, false},
+    };
+    mainLoopPassCount = now;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.category) << " " << c.dueAhead);
+        for (const bool checked : {true, false}) {
+            LiveAircraft ac = aircraft(at(50, 8, 0, now + c.dueAhead), c.category);
+            ac.lifeState = LifeState::inSim;
+            ac.motionState = MotionState::parked;
+            ac.extendBudget = 3;
+            ac.towedCheck = checked;
+            leaveStand(ac);
+            EXPECT_EQ(ac.towed, checked && c.towed);
+            EXPECT_FALSE(ac.towedCheck);
+            EXPECT_EQ(ac.samples.front().dueTick, now + 1);
+        }
+    }
+    mainLoopPassCount = 0;
 }
 
 } // namespace

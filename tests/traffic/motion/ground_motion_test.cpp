@@ -106,6 +106,29 @@ TEST_F(GroundMotionTest, TaxiTurnsAbove3DegreesUpTo160BecomeCurves) {
     }
 }
 
+// The turn rate of a taxi curve is fitted to the ticks of its segment (m: the ticks per
+// hundredth of the ticks the turn takes at the base rate). Up to 45 degrees a curve taking
+// 1.2 times its ticks or more turns slower than the base rate (the least of m x 10 / turn,
+// m x 30 m / segment and m), a quicker one faster (divided by m); beyond 45 degrees the
+// rate grows by the lesser of m and the turn / 30 degrees.
+TEST_F(GroundMotionTest, TheTurnRateOfACurveIsFittedToItsSegment) {
+    struct Case {
+        double turn_deg, speed_kt;
+        double rateShare; // of the base turn rate
+    };
+    const Case cases[] = {
+        {10, 15, 0.210878},  {44, 15, 0.927944},  {45, 15, 0.972973}, {46, 15, 1.533333},
+        {90, 15, 1.894166},  {20, 150, 0.916201}, {45, 150, 2.164706}, {46, 150, 0.450928}, {20, 126, 3.548616},
+    };
+    for (const Case c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.turn_deg << " deg at " << c.speed_kt << " kt");
+        LiveAircraft ac = taxiTurn(c.turn_deg, c.speed_kt);
+        nextPosMain(ac);
+        ASSERT_FALSE(std::isnan(ac.curve.controlEast_m));
+        EXPECT_NEAR(ac.identity.turnRate / ac.identity.baseTurnRate, c.rateShare, 1e-6);
+    }
+}
+
 TEST_F(GroundMotionTest, ASharpTurnFarAheadGetsAMiddleSampleInsteadOfACurve) {
     struct Case {
         std::int32_t s1Gap;

@@ -1,6 +1,7 @@
 #include "traffic/motion/motion_driver.hpp"
 
 #include "traffic/motion/motion_test.hpp"
+#include "traffic/aircraft/traffic_intake.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 
 #include <algorithm>
@@ -104,6 +105,54 @@ TEST_F(LandingTest, TheRollRetractsBelow90KnotsAndEndsAtATurnOf15Degrees) {
         const auto events = test::takeEventTexts();
         for (const auto& e : c.want) EXPECT_TRUE(hasEvent(events, e)) << e << " at " << c.speed_kt << " " << c.turned_deg;
         for (const auto& e : c.notWanted) EXPECT_FALSE(hasEvent(events, e)) << e << " at " << c.speed_kt;
+    }
+}
+
+// A landing roll whose feed reports the aircraft in the air again goes around: a take-off
+// run with climb power, spoilers and take-off flaps, every light but the cabin's, and the
+// aircraft lifts off and climbs away. A Rotorcraft has no spoilers; without an airborne
+// report queued before the new one the roll turns into an ordinary take-off run.
+TEST_F(LandingTest, ALandingRollWhoseReportsClimbAgainGoesAround) {
+    struct Case {
+        AircraftCategory category;
+        bool lastAirborne;
+        std::vector<std::string> want, notWanted;
+    };
+    const Case cases[] = {
+        {AircraftCategory::large, true,
+         {"THROTTLE_SET 11468", "SPOILERS_SET 16383", "FLAPS_SET 3072", "LANDING_LIGHTS_SET 1", "CABIN_LIGHTS_SET 0"},
+         {}},
+        {AircraftCategory::rotorcraft, true, {"THROTTLE_SET 11468", "CABIN_LIGHTS_SET 0"}, {"SPOILERS_SET 16383"}},
+        {AircraftCategory::large, false, {"THROTTLE_SET 0", "SPOILERS_SET 0"}, {"SPOILERS_SET 16383", "THROTTLE_SET 11468"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.category) << (c.lastAirborne ? " airborne" : " ground"));
+        PositionSample ahead = c.lastAirborne ? airSample(offsetPos(home_, 0, 600), 560, 120, 1200, start + 900)
+                                              : groundSample(offsetPos(home_, 0, 600), 100, start + 900);
+        LiveAircraft ac = placedAircraft(test::motionIdentity(c.category), {groundSample(home_, 100, start), ahead}, true,
+                                         MotionState::taxi);
+        ac.landingRoll = true;
+        ac.touchdownHeading = 0;
+        ac.heading = 0;
+        ac.throttleIndex = 4;
+        ac.flapsIndex = 3;
+        ac.approach = true;
+        test::takeEventTexts();
+        addSample(ac, airSample(offsetPos(home_, 0, 2500), 1100, 140, 1800, start + 2200));
+        EXPECT_EQ(ac.motionState, MotionState::taxi);
+        EXPECT_TRUE(ac.takeOffRun);
+        EXPECT_FALSE(ac.approach);
+        EXPECT_EQ(ac.lagWindow, 3000);
+        EXPECT_EQ(ac.leadWindow, 5000);
+        const auto events = test::takeEventTexts();
+        for (const auto& e : c.want) EXPECT_TRUE(hasEvent(events, e)) << e;
+        for (const auto& e : c.notWanted) EXPECT_FALSE(hasEvent(events, e)) << e;
+        const double startAltitude = ac.altitude;
+        test::driveUntil(ac, [&](const LiveAircraft& a) { return !a.onGround && a.altitude > startAltitude + 300; },
+                         3000);
+        EXPECT_FALSE(ac.onGround);
+        EXPECT_FALSE(ac.landingRoll);
+        EXPECT_GT(ac.altitude, startAltitude + 300);
     }
 }
 

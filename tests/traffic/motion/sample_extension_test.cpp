@@ -2,6 +2,7 @@
 
 #include "core/parameters/parameter_table.hpp"
 #include "traffic/motion/motion_test.hpp"
+#include "traffic/aircraft/traffic_intake.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 
@@ -23,6 +24,7 @@ protected:
         trafficRadiusNm = savedRadius_;
         LIGHT_AIRCRAFT.current = LIGHT_AIRCRAFT.defaultValue;
         MAX_HOLDING_MINUTES.current = MAX_HOLDING_MINUTES.defaultValue;
+        HOLDING_THRESHOLD_METERS.current = HOLDING_THRESHOLD_METERS.defaultValue;
     }
 
     // The speeds and altitudes of the samples the aircraft makes itself until it is removed.
@@ -58,6 +60,35 @@ TEST_F(SampleExtensionTest, ATaxiingAircraftWaitsUntilItHasHeldLongerThanTheLimi
     // A stop every 300 ticks; the first extension after 21 whole minutes ends it.
     EXPECT_GE(made.ticks, 21 * 6000);
     EXPECT_LT(made.ticks, 21 * 6000 + 300);
+}
+
+// A taxiing aircraft holding at the end of its track whose feed comes back with a report
+// farther than HOLDING_THRESHOLD_METERS from where it waits is removed (it would jump); a
+// nearer report takes it on.
+TEST_F(SampleExtensionTest, AHoldingAircraftReportedFarAwayIsRemoved) {
+    struct Case {
+        std::int32_t threshold_m;
+        double reported_m;
+        bool removed;
+    };
+    for (const Case c : {Case{250, 245, false}, Case{250, 255, true}, Case{1000, 990, false}, Case{1000, 1010, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.threshold_m << " m, reported at " << c.reported_m << " m");
+        HOLDING_THRESHOLD_METERS.current = c.threshold_m;
+        PositionSample here = groundSample(home_, 0, start);
+        here.stopped = true;
+        LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {here}, true, MotionState::taxi);
+        test::driveUntil(ac, [](const LiveAircraft& a) { return a.holding; }, 1000);
+        ASSERT_TRUE(ac.holding);
+        test::takeEventTexts();
+        addSample(ac, groundSample(offsetPos(home_, 90, c.reported_m), 15, gf_tick() + 3000));
+        EXPECT_EQ(ac.lifeState == LifeState::removing, c.removed);
+        if (c.removed) {
+            EXPECT_FALSE(ac.holding);
+            EXPECT_EQ(ac.holdStartTick, 0);
+        } else {
+            EXPECT_FALSE(ac.samples.back().stopped);
+        }
+    }
 }
 
 TEST_F(SampleExtensionTest, ATaxiingAircraftThatBlocksAnotherIsRemovedAtOnce) {
@@ -127,6 +158,37 @@ TEST_F(SampleExtensionTest, ATakeOffRunWhoseFeedStopsSpeedsUpUntilItLiftsOff) {
     }, 5000);
     EXPECT_EQ(speeds, (std::vector<double>{80, 110, 150}));
     EXPECT_EQ(ac.motionState, MotionState::takeOff); // the climbing sample at 150 kt is the lift-off
+}
+
+// A take-off run whose feed stops is carried on by ten samples of its own (the budget of a
+// first extension on the ground): faster down the runway until the climbing sample lifts
+// it off, 5 % slower each in the air, and then it is removed.
+TEST_F(SampleExtensionTest, ATakeOffRunWithoutFeedGetsTenSamplesOfItsOwn) {
+    LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large), {groundSample(home_, 20, start)}, true,
+                                     MotionState::taxi);
+    ac.takeOffRun = true;
+    const Made made = driveToEnd(ac, 20000);
+    EXPECT_EQ(ac.lifeState, LifeState::removing);
+    EXPECT_EQ(made.speeds, (std::vector<double>{40, 80, 110, 150, 142.5, 135.38, 128.61, 122.18, 116.07, 110.26}));
+}
+
+// The first own sample of a fast take-off run: 150 kt climbing at 600 fpm up to 140 kt,
+// 170 kt at 1200 fpm up to 160 kt, 180 kt at 2400 fpm above.
+TEST_F(SampleExtensionTest, TheFastestTakeOffRunSamples) {
+    struct Case {
+        double speed_kt, made_kt, madeRate_fpm;
+    };
+    for (const Case c : {Case{140, 150, 600}, Case{140.5, 170, 1200}, Case{160, 170, 1200}, Case{160.5, 180, 2400},
+                         Case{175, 180, 2400}}) {
+        SCOPED_TRACE(c.speed_kt);
+        LiveAircraft ac = placedAircraft(test::motionIdentity(AircraftCategory::large),
+                                         {groundSample(home_, c.speed_kt, start)}, true, MotionState::taxi);
+        ac.takeOffRun = true;
+        test::driveTick(ac);
+        EXPECT_EQ(ac.extendBudget, 10);
+        EXPECT_EQ(ac.samples.back().groundSpeed, c.made_kt);
+        EXPECT_EQ(ac.samples.back().verticalRate, c.madeRate_fpm);
+    }
 }
 
 // The stand of a parked live aircraft once went free at its first own sample, so that a

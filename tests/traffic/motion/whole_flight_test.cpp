@@ -285,6 +285,59 @@ TEST_F(WholeFlightTest, AnArrivalFlaresTouchesDownRollsOutTurnsOffAndParks) {
     expectStepsWithinSpeed(1.6);
 }
 
+// At touchdown the spoilers come out and, but for a Light aircraft, the spoiler handle and
+// both throttles are set at once to 100, 100, 100, or to 100, -100, -100 for a livery
+// whose models take reverse thrust as -100.
+struct TouchdownCase {
+    const char* what;
+    AircraftCategory category;
+    bool fsltl;
+    std::optional<double> throttle; // none: no spoiler-and-throttle block
+};
+
+class TouchdownTest : public WholeFlightTest, public ::testing::WithParamInterface<TouchdownCase> {};
+
+TEST_P(TouchdownTest, TheTouchdownSetsSpoilersAndThrottlesByTheAircraft) {
+    const TouchdownCase& c = GetParam();
+    LatLon standPos;
+    const std::vector<Point> points = arrival(standPos);
+    const auto touchdown = std::find_if(points.begin(), points.end(), [](const Point& p) { return p.altitude_ft == 0; });
+    ASSERT_NE(touchdown, points.end());
+    airport_.emplace(runway, 364);
+    bool rolled = false;
+    beforePass_ = [&] {
+        if (LiveAircraft* live = gf_findLiveByHexid(hexid_)) {
+            live->identity.category = c.category;
+            live->identity.fsltlLivery = c.fsltl;
+            rolled |= live->landingRoll;
+        }
+    };
+    fly(points, touchdown->at_s * 100 + 3000 + 1500);
+    ASSERT_TRUE(rolled);
+    EXPECT_NE(indexOf(eventNames(), "SPOILERS_SET 16383"), std::string::npos);
+    const std::string blockCall = fmt::format("{} ", simid::defSpoilersThrottles);
+    std::vector<std::string> blocks;
+    for (const std::string& call : test::callsNamed(world(), "SimConnect_SetDataOnSimObject"))
+        if (call.starts_with(blockCall)) blocks.push_back(call);
+    const auto object = world().object(objectId_);
+    ASSERT_TRUE(object);
+    if (c.throttle) {
+        EXPECT_EQ(blocks, (std::vector<std::string>{fmt::format("{}{} 24", blockCall, objectId_)}));
+        EXPECT_EQ(object->numbers.at("SPOILERS HANDLE POSITION"), 100);
+        EXPECT_EQ(object->numbers.at("GENERAL ENG THROTTLE LEVER POSITION:1"), *c.throttle);
+        EXPECT_EQ(object->numbers.at("GENERAL ENG THROTTLE LEVER POSITION:2"), *c.throttle);
+    } else {
+        EXPECT_TRUE(blocks.empty());
+        EXPECT_FALSE(object->numbers.contains("GENERAL ENG THROTTLE LEVER POSITION:1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAircraft, TouchdownTest,
+                         ::testing::Values(TouchdownCase{"airliner", AircraftCategory::large, false, 100},
+                                           TouchdownCase{"fsltl", AircraftCategory::large, true, -100},
+                                           TouchdownCase{"light", AircraftCategory::light, false, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // A departure: parked on a stand facing north, pushed back with the nose turning to the
 // east, engines started, a taxi east, a left turn onto a runway heading north, the take-off
 // run, rotation and climb-out.

@@ -206,22 +206,28 @@ TEST_F(SimQueuesTest, LightsGoOutInTheirOrder) {
     EXPECT_EQ(callsNamed(world(), "SimConnect_TransmitClientEvent"), expected);
 }
 
-// Two passes without a frame between them: the next frame sends the newer pass only.
+// Several passes without a frame between them: the next frame sends the newest pass only,
+// and once; a pass's positions never come back after later swaps.
 TEST_F(SimQueuesTest, OnlyTheNewestPassesPositionsAreSent) {
     connect(scenario_);
     userBlock();
     const std::uint32_t a = createMatched(creation("AAA1", 20000));
     ASSERT_TRUE(world().tick());
-    world().clearCalls();
-    gf_updateAircraft({50.2, 8.7, 0, 0, 0, 1000, 0, 0, a});
-    gf_swapPositionBuffers();
-    gf_updateAircraft({50.3, 8.8, 0, 0, 0, 1100, 0, 0, a});
-    gf_swapPositionBuffers();
-    ASSERT_TRUE(world().tick());
-    EXPECT_EQ(callsNamed(world(), "SimConnect_SetDataOnSimObject").size(), 1u);
-    EXPECT_DOUBLE_EQ(world().object(a)->lat, 50.3);
-    ASSERT_TRUE(world().tick()); // sent once only
-    EXPECT_EQ(callsNamed(world(), "SimConnect_SetDataOnSimObject").size(), 1u);
+    for (const int passes : {2, 3, 4, 5}) {
+        SCOPED_TRACE(passes);
+        world().clearCalls();
+        double lastLat = 0;
+        for (int pass = 1; pass <= passes; ++pass) {
+            lastLat = 50.0 + passes + pass / 100.0;
+            gf_updateAircraft({lastLat, 8.7, 0, 0, 0, 1000.0 + pass, 0, 0, a});
+            gf_swapPositionBuffers();
+        }
+        ASSERT_TRUE(world().tick());
+        EXPECT_EQ(callsNamed(world(), "SimConnect_SetDataOnSimObject").size(), 1u);
+        EXPECT_DOUBLE_EQ(world().object(a)->lat, lastLat);
+        ASSERT_TRUE(world().tick()); // sent once only
+        EXPECT_EQ(callsNamed(world(), "SimConnect_SetDataOnSimObject").size(), 1u);
+    }
 }
 
 // With the flush holding the mutex, a pass drops its positions at 50 frames a second or
