@@ -6,6 +6,8 @@
 set(slow_suites
   WholeProgramTest 60
   WholeFlightTest 30
+  LearnedSaveKillTest 25
+  ByAircraft/TouchdownTest 20
   WeatherReaderTest 20
   TrafficReaderTest 20
   LiveTrafficTest 15

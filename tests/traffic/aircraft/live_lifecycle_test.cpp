@@ -200,7 +200,9 @@ TEST_F(LiveLifecycleTest, AFlightNearTheUserWaitsOutOfItsWay) {
         const LiveAircraft& after = liveAcList.back();
         EXPECT_EQ(after.lifeState, c.waits ? LifeState::buffered : LifeState::creationQueued);
         EXPECT_EQ(after.samples.size(), c.waits ? 2u : 3u);
-        if (!c.userOnGround && !c.airborneFlight) EXPECT_EQ(after.userProximityHold, c.waits);
+        if (!c.userOnGround && !c.airborneFlight) {
+            EXPECT_EQ(after.userProximityHold, c.waits);
+        }
     }
     COLLISION_USER_GND.current = COLLISION_USER_GND.defaultValue;
     COLLISION_USER_AIR.current = COLLISION_USER_AIR.defaultValue;
