@@ -11,7 +11,9 @@
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
+#include "support/rt_standin.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
@@ -115,7 +117,8 @@ protected:
     }
 
     // Wednesday 10:14 UTC.
-    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}};
+    static constexpr std::int64_t clockStart_s = 1736331240;
+    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(clockStart_s)}};
 };
 
 TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
@@ -320,6 +323,46 @@ TEST_F(ParkingCalculationTest, TheRenewalKeepsHoldingStaticsAndReplacesEndedAndL
     EXPECT_EQ(standingStatics(),
               (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {2, "DLH21*"}, {4, "DLH40*"}}));
     EXPECT_TRUE(logged("Parking adjustments: 2 to be removed, 2 to be added"));
+}
+
+// A full calculation asks for the parked traffic: a parked aircraft reported on a static's
+// stand more recently than the static was observed takes its place; an older report leaves
+// the static where it is.
+TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic) {
+    makeStands(3);
+    const LatLon first = parkPositions[0].position();
+    gf_setParkAirport("EDDF", first, 0);
+    parking_percentage.current = 100;
+    MAX_FIT.current = 8;
+    const DaySlot now = gf_nowDaySlot();
+    for (const int stand : {1, 2}) {
+        StaticAircraft& parked = parkOptionStatic(stand, "DLH" + std::to_string(stand), "", gf_daySlotBefore(now, 2));
+        parked.fromOption = 0;
+        parked.ptHexid = 0x3c0000 + stand;
+    }
+    const auto record = [&](const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
+        return nlohmann::json{{"hex", hex}, {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
+                              {"lon", first.lon}, {"stand", "EDDF_G" + std::to_string(stand)}, {"type", "A320"},
+                              {"registration", "D-AIB" + std::to_string(stand)}, {"callsign", callsign},
+                              {"age_s", ageSeconds}};
+    };
+    nlohmann::json scenario = test::rtScenario();
+    scenario["start_epoch"] = clockStart_s;
+    scenario["parked"] = nlohmann::json::array({record("3c0101", "DLH7", 1, 600), record("3c0102", "DLH8", 2, 3 * 3600)});
+    trafficReader.resetClient();
+    box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
+    gf_loadRtCredential();
+    const test::RealTrafficStandin standin(scenario, box_.root());
+    gf_authenticateRt();
+    ASSERT_FALSE(trafficReader.guid.empty());
+
+    lf_calculateStaticParking();
+    finishParkedTrafficRequest();
+    EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH7*"}, {2, "DLH2*"}}));
+    trafficReader.resetClient();
+    trafficReader.parkedTraffic.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
