@@ -72,7 +72,8 @@ bool coveredByOption(const StaticAircraft& parked, DaySlot now) {
     const auto today = static_cast<std::int32_t>(daySlotDay(now));
     const std::int32_t yesterday = today == 1 ? 7 : today - 1;
     for (const ParkPosOption& option : stand->options) {
-        if (!activeFor(option, parked.identity.secondCallsign) || !option.sameAirlineAndType(parked.identity)) continue;
+        if (!activeFor(option, parked.identity.secondCallsign) || !option.sameAirlineAndType(parked.identity))
+            continue;
         if (option.day == today && testRange(option, slot, window)) return true;
         if (option.day == yesterday && slot - window < 0)
             for (std::int32_t s = slot - window + slotsPerDay; s < slotsPerDay; ++s)
@@ -241,16 +242,16 @@ void lf_markLeavingKeptStatics(DaySlot now) {
         if (!stand) continue;
         const std::string own = kept.callsign.ends_with('*') ? kept.callsign.substr(0, kept.callsign.size() - 1) : kept.callsign;
         for (const ParkPosOption& option : stand->options) {
-            if (!activeFor(option, kept.optionCallsign) || option.day != today || option.callsign != own || option.airline != kept.airline ||
-                option.type != kept.type)
+            if (!activeFor(option, kept.optionCallsign) || option.day != today || option.callsign != own ||
+                option.airline != kept.airline || option.type != kept.type)
                 continue;
             if (slot + 1 < slotsPerDay) {
                 kept.leaving = !option.halfHours.test(slot + 1);
             } else {
                 const std::int32_t next = today % 7 + 1;
                 kept.leaving = std::none_of(stand->options.begin(), stand->options.end(), [&](const ParkPosOption& o) {
-                    return activeFor(o, kept.optionCallsign) && o.day == next && o.airline == kept.airline && o.type == kept.type &&
-                           o.halfHours.test(0);
+                    return activeFor(o, kept.optionCallsign) && o.day == next && o.airline == kept.airline &&
+                           o.type == kept.type && o.halfHours.test(0);
                 });
             }
             break;
