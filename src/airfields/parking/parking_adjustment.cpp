@@ -57,6 +57,12 @@ bool namesStatic(const std::string& callsign, const StaticAircraft& parked) {
     return !callsign.empty() && gf_equalsWithAsterisk(callsign, parked.identity.callsign);
 }
 
+// The search sets aside the option a static was made from, since its flight stands already;
+// for that static the option still counts.
+bool activeFor(const ParkPosOption& option, const std::string& optionCallsign) {
+    return option.inCalculation() || (option.seq != 0 && present(option.callsign, optionCallsign));
+}
+
 // The static's stand has an active option of its airline and type within the fit window.
 bool coveredByOption(const StaticAircraft& parked, DaySlot now) {
     const ParkPosition* stand = gf_findStandById(parked.standId);
@@ -66,7 +72,8 @@ bool coveredByOption(const StaticAircraft& parked, DaySlot now) {
     const auto today = static_cast<std::int32_t>(daySlotDay(now));
     const std::int32_t yesterday = today == 1 ? 7 : today - 1;
     for (const ParkPosOption& option : stand->options) {
-        if (!option.inCalculation() || !option.sameAirlineAndType(parked.identity)) continue;
+        if (!activeFor(option, parked.identity.secondCallsign) || !option.sameAirlineAndType(parked.identity))
+            continue;
         if (option.day == today && testRange(option, slot, window)) return true;
         if (option.day == yesterday && slot - window < 0)
             for (std::int32_t s = slot - window + slotsPerDay; s < slotsPerDay; ++s)
@@ -235,16 +242,16 @@ void lf_markLeavingKeptStatics(DaySlot now) {
         if (!stand) continue;
         const std::string own = kept.callsign.ends_with('*') ? kept.callsign.substr(0, kept.callsign.size() - 1) : kept.callsign;
         for (const ParkPosOption& option : stand->options) {
-            if (!option.inCalculation() || option.day != today || option.callsign != own || option.airline != kept.airline ||
-                option.type != kept.type)
+            if (!activeFor(option, kept.optionCallsign) || option.day != today || option.callsign != own ||
+                option.airline != kept.airline || option.type != kept.type)
                 continue;
             if (slot + 1 < slotsPerDay) {
                 kept.leaving = !option.halfHours.test(slot + 1);
             } else {
                 const std::int32_t next = today % 7 + 1;
                 kept.leaving = std::none_of(stand->options.begin(), stand->options.end(), [&](const ParkPosOption& o) {
-                    return o.inCalculation() && o.day == next && o.airline == kept.airline && o.type == kept.type &&
-                           o.halfHours.test(0);
+                    return activeFor(o, kept.optionCallsign) && o.day == next && o.airline == kept.airline &&
+                           o.type == kept.type && o.halfHours.test(0);
                 });
             }
             break;

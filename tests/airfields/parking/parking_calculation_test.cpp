@@ -4,17 +4,23 @@
 #include "airfields/parking/parked_aircraft.hpp"
 #include "airfields/parking/parking_adjustment.hpp"
 #include "airfields/parking/parking_lists.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/static_placing.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
+#include "support/rt_standin.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
 #include "shared/main_window.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace kiv {
 namespace {
@@ -39,6 +45,40 @@ void addOption(int stand, int day, std::initializer_list<int> slots, const std::
                        day, 0, real});
 }
 
+// A static made from a learned option, in the simulator on the stand.
+StaticAircraft& parkOptionStatic(int stand, const std::string& callsign, const std::string& coupled, DaySlot observed) {
+    AircraftIdentity identity;
+    identity.callsign = callsign + "*";
+    identity.secondCallsign = callsign;
+    identity.spare = coupled;
+    identity.airline = "DLH";
+    identity.type = "A320";
+    staticAcList.emplace_back(identity, stand, parkPositions.at(static_cast<std::size_t>(stand - 1)).position(), 0, false);
+    StaticAircraft& parked = staticAcList.back();
+    parked.fromOption = 1;
+    parked.lifeState = LifeState::inSim;
+    parked.objectId = 300 + static_cast<std::uint32_t>(stand);
+    parked.daySlot = observed;
+    return parked;
+}
+
+// The callsigns of the statics on each stand that are in the simulator or queued for it.
+std::vector<std::pair<int, std::string>> standingStatics() {
+    std::vector<std::pair<int, std::string>> result;
+    for (const StaticAircraft& parked : staticAcList)
+        if (parked.lifeState == LifeState::inSim || parked.lifeState == LifeState::creationQueued)
+            result.emplace_back(parked.standId, parked.identity.callsign);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// The simulator has removed what it was asked to remove, and the main loop places every
+// candidate that waits.
+void removeAndPlaceAll() {
+    std::erase_if(staticAcList, [](const StaticAircraft& parked) { return parked.lifeState == LifeState::removing; });
+    while (!parkCandidates.empty()) lf_parkStatic();
+}
+
 class ParkingCalculationTest : public test::ParkAirportTest {
 protected:
     ParkingCalculationTest() {
@@ -57,12 +97,28 @@ protected:
         staticAcList.clear();
         staticCreationQueue.clear();
         parkCandidates.clear();
+        acRemovalQueue.clear();
         test::clearLiveTrafficData();
         platform::setClock(nullptr);
     }
 
+    // The parked-traffic request, then main-loop passes until what waits for its reply has run.
+    static void finishParkedTrafficRequest() {
+        while (gf_parkedTrafficRequestWaiting()) {
+            gf_finishParkedTrafficRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static std::vector<std::uint32_t> removedObjects() {
+        std::vector<std::uint32_t> ids(acRemovalQueue.begin(), acRemovalQueue.end());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
     // Wednesday 10:14 UTC.
-    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(1736331240)}};
+    static constexpr std::int64_t clockStart_s = 1736331240;
+    platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(clockStart_s)}};
 };
 
 TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
@@ -241,6 +297,72 @@ TEST_F(ParkingCalculationTest, TheRenewalKeepsOrRemovesEachStaticOfAnOption) {
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(staticAcList[i].lifeState, expected[i]) << callsigns[i];
     EXPECT_TRUE(parkCandidates.empty()); // the static on stand 2 stands for the candidate
     seenLiveCallsigns.clear();
+}
+
+// A renewal without parked traffic: the static whose occupation still holds stays, the one
+// whose occupation has ended goes, the one whose aircraft leaves in the next half-hour makes
+// way for its next flight, and a stand newly occupied gets a static.
+TEST_F(ParkingCalculationTest, TheRenewalKeepsHoldingStaticsAndReplacesEndedAndLeavingOnes) {
+    makeStands(5);
+    parking_percentage.current = 100;
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot, slot + 1}, "DLH10", "D-AIA1");         // stays on
+    addOption(2, day, {slot}, "DLH20", "D-AIA2", "DLH21");          // leaves next as DLH21
+    addOption(3, day, {slot - 10}, "DLH30", "D-AIA3");              // over long ago
+    addOption(4, day, {slot, slot + 1}, "DLH40", "D-AIA4");         // no static yet
+    parkOptionStatic(1, "DLH10", "", now);
+    parkOptionStatic(2, "DLH20", "DLH21", now);
+    parkOptionStatic(3, "DLH30", "", gf_daySlotBefore(now, 10));
+    box_.markLog();
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{302, 303}));
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(),
+              (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {2, "DLH21*"}, {4, "DLH40*"}}));
+    EXPECT_TRUE(logged("Parking adjustments: 2 to be removed, 2 to be added"));
+}
+
+// A full calculation asks for the parked traffic: a parked aircraft reported on a static's
+// stand more recently than the static was observed takes its place; an older report leaves
+// the static where it is.
+TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic) {
+    makeStands(3);
+    const LatLon first = parkPositions[0].position();
+    gf_setParkAirport("EDDF", first, 0);
+    parking_percentage.current = 100;
+    MAX_FIT.current = 8;
+    const DaySlot now = gf_nowDaySlot();
+    for (const int stand : {1, 2}) {
+        StaticAircraft& parked = parkOptionStatic(stand, "DLH" + std::to_string(stand), "", gf_daySlotBefore(now, 2));
+        parked.fromOption = 0;
+        parked.ptHexid = 0x3c0000 + stand;
+    }
+    const auto record = [&](const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
+        return nlohmann::json{{"hex", hex}, {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
+                              {"lon", first.lon}, {"stand", "EDDF_G" + std::to_string(stand)}, {"type", "A320"},
+                              {"registration", "D-AIB" + std::to_string(stand)}, {"callsign", callsign},
+                              {"age_s", ageSeconds}};
+    };
+    nlohmann::json scenario = test::rtScenario();
+    scenario["start_epoch"] = clockStart_s;
+    scenario["parked"] = nlohmann::json::array({record("3c0101", "DLH7", 1, 600), record("3c0102", "DLH8", 2, 3 * 3600)});
+    trafficReader.resetClient();
+    box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
+    gf_loadRtCredential();
+    const test::RealTrafficStandin standin(scenario, box_.root());
+    gf_authenticateRt();
+    ASSERT_FALSE(trafficReader.guid.empty());
+
+    lf_calculateStaticParking();
+    finishParkedTrafficRequest();
+    EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH7*"}, {2, "DLH2*"}}));
+    trafficReader.resetClient();
+    trafficReader.parkedTraffic.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
