@@ -339,6 +339,7 @@ TEST_F(PaintingTest, TheTrafficWeekWrittenOnAnotherThreadIsPaintedWhole) {
         mainWindow.apfAirportName = "Frankfurt";
         mainWindow.apfPublisher = "stock";
     }
+    rtTrafficWeek = 2000;
     std::atomic<bool> stop{false};
     std::thread writer([&stop] {
         for (std::int32_t week = 0; !stop; ++week) rtTrafficWeek = 2000 + week % 53;
@@ -349,7 +350,8 @@ TEST_F(PaintingTest, TheTrafficWeekWrittenOnAnotherThreadIsPaintedWhole) {
     stop = true;
     writer.join();
     for (const std::string& text : painted) {
-        const std::string week = text.substr(std::min(text.find("wk=") + 3, text.size()));
+        const std::size_t at = text.rfind("wk=");
+        const std::string week = at != std::string::npos ? text.substr(at + 3) : "";
         EXPECT_TRUE(week.size() == 4 && week >= "2000" && week <= "2052") << text;
     }
     EXPECT_EQ(textOf(paint(), 85, line1), " Frankfurt, stock, wk=2613");
