@@ -78,6 +78,8 @@ void clearSessionDisplay() {
 }
 
 // A standard account replays no past traffic: no time shift, no kept simulator time.
+// Disabling the time-shift controls also clears the window's time-shift flag and repaints,
+// which greys the time-shift captions.
 void settleTimeShiftForAccount() {
     lf_enableTimeShiftControls(rtProfessional);
     if (rtProfessional) return;
@@ -87,8 +89,6 @@ void settleTimeShiftForAccount() {
         gf_saveBoolParameter(KEEP_SIM_TIME_PAR);
         setCheck(KEEP_SIM_TIME_PAR, false);
     }
-    mainWindow.timeShiftEnabled = false;
-    gf_requestRedraw(infoBand);
 }
 
 void waitForWeather() {

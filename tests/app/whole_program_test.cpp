@@ -4,11 +4,13 @@
 // a new authentication, ends when the simulator quits or the window is closed, and
 // leaves nothing running or half-written behind.
 
+#include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "support/airport_files.hpp"
 #include "support/ai_library.hpp"
 #include "support/dbase_writer.hpp"
+#include "support/picture.hpp"
 #include "support/program_process.hpp"
 #include "support/program_window.hpp"
 #include "support/rt_standin.hpp"
@@ -66,6 +68,23 @@ json simulatorAtFrankfurt(const json& events) {
             {"events", events}};
 }
 
+// The darkest pixel of the "Time shift:" caption in the window snapshot, as the brightest of
+// its three colours: near 0 for black text, never below `greyCaption` for grey text on the
+// light-blue band; `noCaption` while the snapshot is not there or the caption not drawn.
+constexpr int noCaption = 255;
+constexpr int greyCaption = 0xA0;
+int darkestTimeShiftCaptionPixel(const std::filesystem::path& snapshot) {
+    const test::Picture picture(snapshot);
+    if (!picture.valid()) return noCaption;
+    int darkest = noCaption;
+    for (int x = 652; x < 745; ++x)
+        for (int y = TIME_SHIFT_DAYS.row; y < TIME_SHIFT_DAYS.row + 22; ++y) {
+            const test::Rgb pixel = picture.at(x, y);
+            darkest = std::min(darkest, std::max({pixel.r, pixel.g, pixel.b}));
+        }
+    return darkest;
+}
+
 class WholeProgramTest : public ::testing::Test {
 protected:
     WholeProgramTest() {
@@ -73,20 +92,22 @@ protected:
         box_.writeFile("RealTraffic.lic", fmt::format("{{\"License\":\"{}\"}}", test::rtTestKey));
     }
 
-    std::unique_ptr<test::ProgramProcess> start(const json& rtScenario, const json& simScenario) {
+    std::unique_ptr<test::ProgramProcess> start(const json& rtScenario, const json& simScenario,
+                                                const test::ProgramProcess::Variables& more = {}) {
         rt_ = std::make_unique<test::RealTrafficStandin>(rtScenario, box_.root());
         const std::filesystem::path sim = box_.root() / "sim.json";
         test::writeNativeFile(sim, simScenario.dump(2));
-        return std::make_unique<test::ProgramProcess>(
-            box_.program(),
-            test::ProgramProcess::Variables{{"SKYVANE_MACHINE", box_.machine().string()},
-                                            {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()},
-                                            {"SKYVANE_RT_API_BASE", rt_->baseUrl()},
-                                            {"SKYVANE_SIM_SCENARIO", sim.string()},
-                                            {"SKYVANE_SIM_TRACE", tracePath().string()},
-                                            {"SKYVANE_SEED", "1"}},
-            box_.root() / "output.txt");
+        test::ProgramProcess::Variables variables{{"SKYVANE_MACHINE", box_.machine().string()},
+                                                  {"SKYVANE_DOWNLOAD_BASE", downloads_.downloadBaseUrl()},
+                                                  {"SKYVANE_RT_API_BASE", rt_->baseUrl()},
+                                                  {"SKYVANE_SIM_SCENARIO", sim.string()},
+                                                  {"SKYVANE_SIM_TRACE", tracePath().string()},
+                                                  {"SKYVANE_SEED", "1"}};
+        variables.insert(variables.end(), more.begin(), more.end());
+        return std::make_unique<test::ProgramProcess>(box_.program(), variables, box_.root() / "output.txt");
     }
+
+    std::filesystem::path snapshotPath() const { return box_.root() / "window.png"; }
 
     std::filesystem::path tracePath() const { return box_.root() / "trace.csv"; }
 
@@ -254,7 +275,7 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
 }
 
 // An account without time shifting: the session start switches a kept simulator time off
-// and stores it, and shows the time shift of 0.
+// and stores it, shows the time shift of 0, and greys the time-shift captions in the window.
 TEST_F(WholeProgramTest, AStandardAccountSwitchesTheKeptSimulatorTimeOff) {
     test::writeParameters({{"SIM_INSTALL_PATH", "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\"},
                            {"PROGRAM_VERSION", "10.9.8"},
@@ -262,10 +283,19 @@ TEST_F(WholeProgramTest, AStandardAccountSwitchesTheKeptSimulatorTimeOff) {
                            {"TIME_SHIFT_HOURS", "3"}});
     json rt = trafficAroundTheUser();
     rt["auth"]["type"] = 1;
-    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    const auto program =
+        start(rt, simulatorAtFrankfurt(json::array()), {{"SKYVANE_WINDOW_SNAPSHOT", snapshotPath().string()}});
     ASSERT_TRUE(waitForLogLine("          Traffic Reader connected")) << test::logText();
     EXPECT_EQ(test::savedParameter("KEEP_SIM_TIME_PAR"), "false");
     EXPECT_TRUE(logHasLine("Time shift = 0")) << test::logText();
+    int darkest = noCaption;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            darkest = darkestTimeShiftCaptionPixel(snapshotPath());
+            return darkest >= greyCaption && darkest != noCaption;
+        },
+        20s))
+        << "the time-shift caption is not greyed: its darkest pixel is " << darkest;
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
 }

@@ -1,6 +1,7 @@
 #include "shared/parking_controls.hpp"
 #include "ui/painting.hpp"
 
+#include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/scenery/airport_scan.hpp"
@@ -17,6 +18,11 @@
 #include "shared/status_line.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -316,6 +322,40 @@ TEST_F(PaintingTest, TheParkAirportStatistics) {
     painting = paint();
     EXPECT_FALSE(textAt(painting, 430, line1));
     EXPECT_FALSE(textAt(painting, 708, line2));
+}
+
+// The RealTraffic week of the park airport's file is written by the main loop and the exit
+// while the window's thread paints: every painting shows a whole week that was written, and
+// the last one written is what the window shows afterwards.
+TEST_F(PaintingTest, TheTrafficWeekWrittenOnAnotherThreadIsPaintedWhole) {
+    const int line1 = mainWindow.statsTop;
+    box_.writeFile(airportsTableFile, test::demoAirportTable());
+    ASSERT_TRUE(gf_readAirportTable());
+    gf_setParkAirport("EDDF", {50.03, 8.57}, 364);
+    mainWindow.apfLoaded = true;
+    mainWindow.handmadeMark = false;
+    {
+        std::lock_guard lock(mainWindow.textMutex);
+        mainWindow.apfAirportName = "Frankfurt";
+        mainWindow.apfPublisher = "stock";
+    }
+    rtTrafficWeek = 2000;
+    std::atomic<bool> stop{false};
+    std::thread writer([&stop] {
+        for (std::int32_t week = 0; !stop; ++week) rtTrafficWeek = 2000 + week % 53;
+        rtTrafficWeek = 2613;
+    });
+    std::vector<std::string> painted;
+    for (int paintings = 0; paintings < 50; ++paintings) painted.push_back(textOf(paint(), 85, line1).value_or(""));
+    stop = true;
+    writer.join();
+    for (const std::string& text : painted) {
+        const std::size_t at = text.rfind("wk=");
+        const std::string week = at != std::string::npos ? text.substr(at + 3) : "";
+        EXPECT_TRUE(week.size() == 4 && week >= "2000" && week <= "2052") << text;
+    }
+    EXPECT_EQ(textOf(paint(), 85, line1), " Frankfurt, stock, wk=2613");
+    rtTrafficWeek = 0;
 }
 
 } // namespace
