@@ -11,6 +11,7 @@
 #include "airfields/parking/park_apf_loading.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "airfields/parking/pt_request.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "support/airport_files.hpp"
@@ -52,6 +53,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return passes;
+    }
+
+    // The main loop's passes until the parking step's parked-traffic request is answered.
+    static void finishParkedTrafficRequest() {
+        while (gf_parkedTrafficRequestWaiting()) {
+            gf_finishParkedTrafficRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Empties the stands and the file header as the caller of a load does, and loads,

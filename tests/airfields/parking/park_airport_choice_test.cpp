@@ -26,14 +26,6 @@ const std::chrono::system_clock::time_point wednesday_1014{std::chrono::seconds(
 
 class ParkAirportChoiceTest : public test::ParkAirportTest {
 protected:
-    // The main loop's passes until the calculation's parked-traffic request is answered.
-    static void finishParkedTrafficRequest() {
-        while (gf_parkedTrafficRequestWaiting()) {
-            gf_finishParkedTrafficRequest();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     ParkAirportChoiceTest() {
         platform::setClock(&clock_);
         box_.writeFile(airportsTableFile, test::airportTableXml({{"EDDF", "FRA", 50.0333, 8.5706, 364},

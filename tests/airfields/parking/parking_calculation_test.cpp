@@ -102,14 +102,6 @@ protected:
         platform::setClock(nullptr);
     }
 
-    // The parked-traffic request, then main-loop passes until what waits for its reply has run.
-    static void finishParkedTrafficRequest() {
-        while (gf_parkedTrafficRequestWaiting()) {
-            gf_finishParkedTrafficRequest();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     static std::vector<std::uint32_t> removedObjects() {
         std::vector<std::uint32_t> ids(acRemovalQueue.begin(), acRemovalQueue.end());
         std::sort(ids.begin(), ids.end());
