@@ -77,26 +77,29 @@ void readExisting(pugi::xml_document& document, const ParameterLists& lists) {
     gf_saveXml(document, parametersPath());
 }
 
-// Writes one key's value text into the file, as the only change.
-void saveOneKey(const std::string& key, const std::string& valueText) {
-    {
-        std::lock_guard lock(parametersFileMutex);
-        pugi::xml_document document;
-        pugi::xml_node root;
-        if (loadKeepingBadFile(document)) root = document.child("parameters");
-        if (root) {
-            if (const pugi::xml_node element = document.select_node(gf_makeParameterXPath(key).c_str()).node()) {
-                if (pugi::xml_attribute value = element.attribute("value")) value.set_value(valueText.c_str());
-            } else {
-                gf_addStringParameterNode(root, key, valueText);
-            }
+// Writes one key's value text into the file, as the only change; the caller holds the
+// file's lock.
+void saveOneKeyLocked(const std::string& key, const std::string& valueText) {
+    pugi::xml_document document;
+    pugi::xml_node root;
+    if (loadKeepingBadFile(document)) root = document.child("parameters");
+    if (root) {
+        if (const pugi::xml_node element = document.select_node(gf_makeParameterXPath(key).c_str()).node()) {
+            if (pugi::xml_attribute value = element.attribute("value")) value.set_value(valueText.c_str());
         } else {
-            root = document.append_child("parameters");
             gf_addStringParameterNode(root, key, valueText);
         }
-        gf_log(fmt::format("{}={}", key, valueText));
-        if (!platform::writeFileReplacing(parametersPath(), gf_xmlText(document))) gf_log("saving xml did not work?");
+    } else {
+        root = document.append_child("parameters");
+        gf_addStringParameterNode(root, key, valueText);
     }
+    gf_log(fmt::format("{}={}", key, valueText));
+    if (!platform::writeFileReplacing(parametersPath(), gf_xmlText(document))) gf_log("saving xml did not work?");
+}
+
+void saveOneKey(const std::string& key, const std::string& valueText) {
+    const std::lock_guard lock(parametersFileMutex);
+    saveOneKeyLocked(key, valueText);
 }
 
 } // namespace
@@ -125,8 +128,11 @@ void gf_saveIntParameter(const IntParameter& parameter) {
 void gf_saveStringParameter(const StringParameter& parameter) { saveOneKey(parameter.key, parameter.currentValue()); }
 
 void lf_storeStringParameter(StringParameter& parameter, std::string_view text) {
+    // The value is set and written under the file's lock: a load from another thread comes
+    // wholly before or after, and never puts the file's old value between the two.
+    const std::lock_guard lock(parametersFileMutex);
     parameter.setCurrent(text);
-    gf_saveStringParameter(parameter);
+    saveOneKeyLocked(parameter.key, parameter.currentValue());
 }
 
 bool gf_toggleBoolParameter(platform::HWND parent, std::uint16_t controlId, BoolParameter& parameter) {
