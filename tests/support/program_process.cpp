@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -101,6 +102,20 @@ ProgramProcess::~ProgramProcess() {
 
 void ProgramProcess::sendSignal(int signal) const {
     if (!exitCode_) ::kill(pid_, signal);
+}
+
+std::optional<std::size_t> ProgramProcess::peakResidentBytes() const {
+    if (exitCode_) return std::nullopt;
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        // "VmHWM:\t  123456 kB"
+        if (!line.starts_with("VmHWM:")) continue;
+        std::istringstream fields(line.substr(6));
+        std::size_t kilobytes = 0;
+        if (fields >> kilobytes) return kilobytes * 1024;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> ProgramProcess::waitForExit(std::chrono::milliseconds limit) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ public:
     // The exit code (0..255; a death by signal n gives 128 + n) when the process ended
     // within the limit; nullopt while it still runs.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
+
+    // The most resident memory the running process has had so far (VmHWM of its
+    // /proc/<pid>/status), in bytes; nullopt once it has ended.
+    std::optional<std::size_t> peakResidentBytes() const;
 
 private:
     pid_t pid_ = -1;
