@@ -3,7 +3,10 @@
 // records as the Traffic Reader builds them, their hand-over through the reader's slot,
 // and main-loop passes of the AI traffic run tick by tick against the stand-in world.
 
+#include "core/flight_info.hpp"
+#include "core/geodesy.hpp"
 #include "support/sim_link_fixture.hpp"
+#include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/realtraffic/traffic_records.hpp"
 
 #include <cstdint>
@@ -58,8 +61,22 @@ protected:
     // Passes without simulator frames (nothing reaches the simulator) up to `tick`, for
     // stretches in which only the buffer waits.
     void quietUntil(std::int32_t tick);
+    // As flyUntil with simulator frames, each pass a whole pass of the main loop: with the
+    // simulator's one-second ticks (asked for at the first call), its per-second work and
+    // its schedule run too.
+    void flyMainLoopUntil(std::int32_t tick);
+
+    // A static aircraft as the parking places one at a position: its creation queued, its
+    // hexid the next serial from 9000 on.
+    StaticAircraft& queueStatic(const FlightInfo& info, LatLon position);
 
     std::map<std::int32_t, std::vector<TrafficRecord>> replies_;
+
+private:
+    void handOverDueReply();
+
+    bool secondTicksAsked_ = false;
+    std::uint32_t staticSerial_ = 9000;
 };
 
 } // namespace kiv::test

@@ -8,15 +8,22 @@
 #include "airfields/parking/seen_live_traffic.hpp"
 #include "airfields/parking/stand_index.hpp"
 #include "airfields/parking/static_placing.hpp"
+#include "app/main_loop.hpp"
+#include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
+#include "platform/window/inspect.hpp"
+#include "platform/window/testing.hpp"
+#include "shared/control_values.hpp"
 #include "support/live_traffic.hpp"
+#include "support/program_window.hpp"
 #include "support/rt_standin.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
+#include "ui/commands.hpp"
 #include "shared/main_window.hpp"
 
 #include <chrono>
@@ -79,6 +86,42 @@ void removeAndPlaceAll() {
     while (!parkCandidates.empty()) lf_parkStatic();
 }
 
+// The simulator has created every static whose creation was queued: object 300 + its stand.
+void simulatorCreatesTheStatics() {
+    for (StaticAircraft& parked : staticAcList)
+        if (parked.lifeState == LifeState::creationQueued) {
+            parked.lifeState = LifeState::inSim;
+            parked.objectId = 300 + static_cast<std::uint32_t>(parked.standId);
+        }
+    staticCreationQueue.clear();
+}
+
+// The Traffic Reader sees the flight in the live traffic while a renewal collects it.
+void readerSeesLive(const std::string& callsign) {
+    const std::lock_guard lock(trafficReader.seenMutex);
+    trafficReader.seenCallsigns.insert(callsign);
+}
+
+// The main loop's work of the simulator seconds given (each a multiple of 15).
+void mainLoopSeconds(std::initializer_list<int> seconds) {
+    for (const int c : seconds) {
+        secondCounter = c;
+        lf_every5Seconds();
+    }
+}
+
+// A parked aircraft as the service reports it on the stand.
+nlohmann::json parkedRecord(const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
+    return nlohmann::json{{"hex", hex},
+                          {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
+                          {"lon", parkPositions.at(static_cast<std::size_t>(stand - 1)).lon},
+                          {"stand", "EDDF_G" + std::to_string(stand)},
+                          {"type", "A320"},
+                          {"registration", "D-AIB" + std::to_string(stand)},
+                          {"callsign", callsign},
+                          {"age_s", ageSeconds}};
+}
+
 class ParkingCalculationTest : public test::ParkAirportTest {
 protected:
     ParkingCalculationTest() {
@@ -93,6 +136,12 @@ protected:
         RT_PARKTRAFFIC_ONLY.current = false;
     }
     ~ParkingCalculationTest() override {
+        gf_dropParkedTrafficRequest();
+        trafficReader.resetClient();
+        trafficReader.parkedTraffic.clear();
+        standin_.reset();
+        currentParkAirport = AirportInfo{};
+        parkingActive = false;
         liveAcList.clear();
         staticAcList.clear();
         staticCreationQueue.clear();
@@ -100,6 +149,29 @@ protected:
         acRemovalQueue.clear();
         test::clearLiveTrafficData();
         platform::setClock(nullptr);
+    }
+
+    // The park airport lies at the first stand, and the service reports these aircraft
+    // parked there in a session opened for the test.
+    void serveParkedTraffic(const nlohmann::json& parked) {
+        gf_setParkAirport("EDDF", parkPositions.at(0).position(), 0);
+        nlohmann::json scenario = test::rtScenario();
+        scenario["start_epoch"] = clockStart_s;
+        scenario["parked"] = parked;
+        trafficReader.resetClient();
+        box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
+        gf_loadRtCredential();
+        standin_ = std::make_unique<test::RealTrafficStandin>(scenario, box_.root());
+        gf_authenticateRt();
+        ASSERT_FALSE(trafficReader.guid.empty());
+    }
+
+    // The park airport's first calculation and its placing; the simulator creates them all.
+    static void placeTheFirstStatics() {
+        lf_calculateStaticParking();
+        finishParkedTrafficRequest();
+        while (!parkCandidates.empty()) lf_parkStatic();
+        simulatorCreatesTheStatics();
     }
 
     static std::vector<std::uint32_t> removedObjects() {
@@ -111,6 +183,7 @@ protected:
     // Wednesday 10:14 UTC.
     static constexpr std::int64_t clockStart_s = 1736331240;
     platform::ManualClock clock_{std::chrono::system_clock::time_point{std::chrono::seconds(clockStart_s)}};
+    std::unique_ptr<test::RealTrafficStandin> standin_;
 };
 
 TEST_F(ParkingCalculationTest, TheWantedCountIsAShareOfTheStands) {
@@ -322,8 +395,6 @@ TEST_F(ParkingCalculationTest, TheRenewalKeepsHoldingStaticsAndReplacesEndedAndL
 // the static where it is.
 TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic) {
     makeStands(3);
-    const LatLon first = parkPositions[0].position();
-    gf_setParkAirport("EDDF", first, 0);
     parking_percentage.current = 100;
     MAX_FIT.current = 8;
     const DaySlot now = gf_nowDaySlot();
@@ -332,29 +403,101 @@ TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic
         parked.fromOption = 0;
         parked.ptHexid = 0x3c0000 + stand;
     }
-    const auto record = [&](const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
-        return nlohmann::json{{"hex", hex}, {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
-                              {"lon", first.lon}, {"stand", "EDDF_G" + std::to_string(stand)}, {"type", "A320"},
-                              {"registration", "D-AIB" + std::to_string(stand)}, {"callsign", callsign},
-                              {"age_s", ageSeconds}};
-    };
-    nlohmann::json scenario = test::rtScenario();
-    scenario["start_epoch"] = clockStart_s;
-    scenario["parked"] = nlohmann::json::array({record("3c0101", "DLH7", 1, 600), record("3c0102", "DLH8", 2, 3 * 3600)});
-    trafficReader.resetClient();
-    box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
-    gf_loadRtCredential();
-    const test::RealTrafficStandin standin(scenario, box_.root());
-    gf_authenticateRt();
-    ASSERT_FALSE(trafficReader.guid.empty());
+    serveParkedTraffic(nlohmann::json::array({parkedRecord("3c0101", "DLH7", 1, 600), parkedRecord("3c0102", "DLH8", 2, 3 * 3600)}));
 
     lf_calculateStaticParking();
     finishParkedTrafficRequest();
     EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
     removeAndPlaceAll();
     EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH7*"}, {2, "DLH2*"}}));
-    trafficReader.resetClient();
-    trafficReader.parkedTraffic.clear();
+}
+
+// The 20-minute renewal, as the main loop runs it, removes the static of a flight that the
+// live traffic shows again: the flight of its occupation, or the flight the same airframe
+// leaves as next, although the learned occupation of its stand still holds now and later.
+// The static of a flight that is not live stays.
+TEST_F(ParkingCalculationTest, TheRenewalRemovesAStaticWhoseFlightIsLiveAgain) {
+    parking_percentage.current = 100;
+    INITIAL_LOAD_ONLY.current = false;
+    parkingActive = true;
+    currentParkAirport.code = "EDDF";
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    for (const char* live : {"DLH10", "DLH11"}) {
+        SCOPED_TRACE(live);
+        staticAcList.clear();
+        acRemovalQueue.clear();
+        makeStands(2);
+        addOption(1, day, {slot, slot + 1}, "DLH10", "D-AIA1", "DLH11");
+        addOption(2, day, {slot, slot + 1}, "DLH20", "D-AIA2", "DLH21");
+        placeTheFirstStatics();
+        ASSERT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {2, "DLH20*"}}));
+
+        box_.markLog();
+        mainLoopSeconds({1200, 1215});
+        readerSeesLive(live);
+        mainLoopSeconds({1230});
+        finishParkedTrafficRequest();
+        EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Parking adjustments: 1 to be removed, 0 to be added"), lines.end())
+            << ::testing::PrintToString(lines);
+    }
+}
+
+// The user switches "parked traffic only" on in the window: at the main loop's next two
+// 15-second steps the statics made from learned occupations go, and the static of the
+// parked traffic that the service still reports stays.
+TEST_F(ParkingCalculationTest, SwitchingToParkedTrafficOnlyRemovesTheStaticsOfLearnedOccupations) {
+    test::createMainWindow();
+    makeStands(3);
+    parking_percentage.current = 100;
+    INITIAL_LOAD_ONLY.current = false;
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot, slot + 1}, "DLH10", "D-AIA1");
+    addOption(2, day, {slot, slot + 1}, "DLH20", "D-AIA2");
+    serveParkedTraffic(nlohmann::json::array({parkedRecord("3c0103", "DLH7", 3, 600)}));
+    parkingActive = true; // as the load of the airport left it
+    currentParkAirport.code = "EDDF";
+    placeTheFirstStatics();
+    ASSERT_EQ(standingStatics(),
+              (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {2, "DLH20*"}, {3, "DLH7*"}}));
+    gf_checkForParkAirportUpdates(false); // the placing has ended: the controls are given back
+
+    const platform::HWND box = RT_PARKTRAFFIC_ONLY.window.load();
+    ASSERT_TRUE(platform::windowSnapshot(box)->enabled);
+    secondCounter = 7;
+    ASSERT_TRUE(platform::clickControl(box));
+    EXPECT_TRUE(RT_PARKTRAFFIC_ONLY.current.load());
+    EXPECT_EQ(test::infoText(), "SKVN_P3D will respond in 8 seconds ...");
+    box_.markLog();
+    mainLoopSeconds({15, 30});
+    finishParkedTrafficRequest();
+    EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301, 302}));
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{3, "DLH7*"}}));
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ParkTraffic changes: 2 to be removed, 0 to be added"), lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_FALSE(ptOnlyChanged.load()); // handed to this renewal only
+}
+
+// With "parked traffic only" on, every parked aircraft the service reports gets its static,
+// also when the share of stands to fill is 0 %; the learned occupations are not placed.
+TEST_F(ParkingCalculationTest, ParkedTrafficOnlyPlacesTheParkedTrafficAtZeroPercent) {
+    makeStands(10);
+    parking_percentage.current = 0; // 0 % of 10 stands: none wanted
+    RT_PARKTRAFFIC_ONLY.current = true;
+    const DaySlot now = gf_nowDaySlot();
+    addOption(1, static_cast<int>(daySlotDay(now)), {static_cast<int>(daySlotSlot(now))}, "DLH10", "D-AIA1");
+    serveParkedTraffic(
+        nlohmann::json::array({parkedRecord("3c0104", "DLH7", 4, 600), parkedRecord("3c0107", "DLH8", 7, 1200)}));
+    ASSERT_EQ(gf_wantedParkCount(), 0);
+    placeTheFirstStatics();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{4, "DLH7*"}, {7, "DLH8*"}}));
+    EXPECT_TRUE(logged("2 positions from RT parktraffic only"));
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {

@@ -10,6 +10,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
 #include "support/live_traffic.hpp"
+#include "support/motion_fixture.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/motion/stand_arrival.hpp"
@@ -136,6 +137,50 @@ TEST_F(StandConflictsTest, AStaticTooCloseToALiveAircraftIsRemoved) {
                   c.removed)
             << ::testing::PrintToString(lines);
     }
+}
+
+// A live flight taxiing through the simulator stand-in, driven by the main loop's passes.
+class TaxiingFlightTest : public test::LiveTrafficFixture {
+protected:
+    // The tails of the AI objects in the simulator, sorted.
+    std::vector<std::string> tails() {
+        std::vector<std::string> found;
+        for (const auto id : world().aiObjectIds()) found.push_back(world().object(id)->tail);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+// With the user's "collision avoidance live vs parked static on the ground" on, the main
+// loop looks once a second at each taxiing flight that has moved: the static 20 m beside
+// its way, 120 m ahead, leaves the simulator as the flight comes by; the one 200 m away
+// stays.
+TEST_F(TaxiingFlightTest, AStaticBesideTheWayOfATaxiingFlightLeavesTheSimulator) {
+    COLLISION_LIVE_PARKED_GND.current = true;
+    LOG.current = true;
+    start();
+    // Eastbound at 15 kt on the ground, 7 nm north of the user.
+    const test::Report taxiStart{50.1546, 8.5622, 0, 15, 90, false};
+    const LatLon ahead = test::offsetPos({taxiStart.lat, taxiStart.lon}, 90, 120);
+    FlightInfo info;
+    info.airline = "DLH";
+    info.type = "A320";
+    for (const auto& [callsign, north_m] : {std::pair{"DLH1*", 20.0}, std::pair{"DLH2*", 200.0}}) {
+        info.callsign = callsign;
+        queueStatic(info, test::offsetPos(ahead, 0, north_m));
+    }
+    flyMainLoopUntil(600);
+    ASSERT_EQ(tails(), (std::vector<std::string>{"DLH1*", "DLH2*"}));
+    ASSERT_EQ(staticAcList.at(1).lifeState, LifeState::inSim);
+
+    schedule(test::flightReports(0x3C6444, "DLH4AB", "A320", "D-AIZZ", taxiStart, 8, 1700000000), 600);
+    flyUntil(3200, true);
+    flyMainLoopUntil(3700);
+    ASSERT_TRUE(world().objectByTail("DLH4AB"));
+    EXPECT_EQ(tails(), (std::vector<std::string>{"DLH1*", "DLH2*", "DLH4AB"}));
+    flyMainLoopUntil(5800);
+    EXPECT_EQ(tails(), (std::vector<std::string>{"DLH2*", "DLH4AB"}));
+    EXPECT_TRUE(test::logHasLine("sid==0? : DLH1*    removed for collision avoidance with live DLH4AB")) << test::logText();
 }
 
 TEST_F(StandConflictsTest, AStaticMakesWayForALiveAircraftTakingItsStand) {

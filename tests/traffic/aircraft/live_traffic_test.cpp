@@ -276,6 +276,36 @@ TEST_F(LiveTrafficTest, ABlockedCallsignLeavesTheBufferOrTheSimulatorAtOnce) {
     EXPECT_TRUE(liveAcList.empty());
 }
 
+// A static aircraft stands for flight DLH4AA, whose airframe leaves next as DLH4AB (a
+// learned occupation with its coupled flight). When DLH4AB comes into the simulator as a
+// live flight, the main loop's per-second work takes the static out: the same airframe
+// is not shown twice.
+TEST_F(LiveTrafficTest, AStaticOfAnAirframeThatComesLiveLeavesTheSimulator) {
+    start();
+    LOG.current = true;
+    FlightInfo info;
+    info.airline = "DLH";
+    info.type = "A320";
+    info.callsign = "DLH4AB*";
+    info.secondCallsign = "DLH4AA";
+    info.spare = "DLH4AB";
+    StaticAircraft& queued = queueStatic(info, {50.0465, 8.5642});
+    queued.fromOption = 1;
+    flyMainLoopUntil(600);
+    ASSERT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB*"}));
+    ASSERT_EQ(staticAcList.at(0).lifeState, LifeState::inSim);
+
+    schedule(flight(dlhHexid, "DLH4AB", "A320", "D-AIZZ", airborneStart, 8), 600);
+    flyUntil(3300, true);
+    flyMainLoopUntil(3450);
+    ASSERT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB*"})); // the flight is not live yet
+    flyMainLoopUntil(3900);
+    EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH4AB"}));
+    EXPECT_TRUE(test::logHasLine(
+        "sid==0? : DLH4AB*  \"DLH4AA DLH4AB\" removed, new airborne DLH4AB \"DLH4AB \" has coupled callsign"))
+        << test::logText();
+}
+
 // A creation the simulator never answers is given up after 30 s and tried once more; a
 // removal it never confirms is asked for once more.
 TEST_F(LiveTrafficTest, UnansweredCreationsAndRemovalsAreTriedAgain) {
