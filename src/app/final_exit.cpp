@@ -134,6 +134,7 @@ ExitEnd runExit(std::int32_t delaySeconds, bool& handedOver) {
         gf_logLiveryMatchSummary();
         gf_logUnmatched();
         lf_releaseParkAirport();
+        lf_stopAirportFileTransfers();
         lf_trafficFinalExit();
         return stopped;
     }

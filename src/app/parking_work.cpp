@@ -1,5 +1,6 @@
 #include "app/parking_work.hpp"
 
+#include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/parking_adjustment.hpp"
@@ -7,6 +8,7 @@
 #include "airfields/parking/parking_schedule.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/pt_request.hpp"
+#include "airfields/scenery/airport_table.hpp"
 #include "shared/status_line.hpp"
 
 #include <string>
@@ -40,6 +42,11 @@ void lf_rereadParkAirports() {
 
 void lf_releaseParkAirport() {
     if (!gf_parkAirportSnapshot().icao.empty()) gf_resetParkedAircraft();
+}
+
+void lf_stopAirportFileTransfers() {
+    gf_forgetStockProbe();
+    gf_stopNeighbourComparison();
 }
 
 } // namespace kiv

@@ -26,5 +26,9 @@ void lf_removeAllStaticAircraft();
 void lf_rereadParkAirports();
 // The exit: the park airport and its aircraft are released.
 void lf_releaseParkAirport();
+// The final exit: the airport-file transfers that also run while no park airport is set
+// (the stock-file probe, the measurement of two neighbouring airports) are stopped, so that
+// the end of the process cuts none of them and no file of theirs stays.
+void lf_stopAirportFileTransfers();
 
 } // namespace kiv

@@ -1,6 +1,10 @@
 #include "app/final_exit.hpp"
 
 #include "shared/exit_request.hpp"
+#include "airfields/airportfiles/apf_locations.hpp"
+#include "airfields/parking/park_apf_loading.hpp"
+#include "airfields/scenery/airport_table.hpp"
+#include "core/downloader.hpp"
 #include "core/log.hpp"
 #include "app/main_loop.hpp"
 #include "core/main_loop_state.hpp"
@@ -16,7 +20,10 @@
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "support/program_sandbox.hpp"
+#include "support/airport_files.hpp"
 #include "support/program_window.hpp"
+#include "support/standin_server.hpp"
+#include "core/transfer_limits.hpp"
 #include "traffic/aircraft/traffic_radius.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/simlink/flight_plans.hpp"
@@ -359,6 +366,31 @@ TEST_F(FinalExitTest, ARestartResetsTheRunTimeStateRowByRow) {
     EXPECT_FALSE(userClosed.load());
     std::lock_guard lock(trafficReader.seenMutex);
     trafficReader.seenHexIds.clear();
+}
+
+// The airport-file transfers that run while no park airport is set stall in their
+// downloads, which have created their local files: the stock-file probe (EDDF.xml) and the
+// measurement of two neighbouring airports (airport.xml). The exit, final or a restart,
+// stops both at once, far within the server's stall limit, and neither file stays.
+TEST_F(FinalExitTest, TheExitStopsTheAirportFileTransfersAndLeavesNoFile) {
+    box_.writeFile(airportsTableFile, test::airportTableXml({{"AAAA", "", 50.05, 8.0, 0}, {"BBBB", "", 49.967, 8.0, 0}}));
+    gf_readAirportTable();
+    const test::CannedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<?xml version=\"1.0\"?>");
+    const test::ScopedEnvironment base(downloadBaseVariable, stalling.baseUrl() + "downloads/");
+    TransferLimits limits;
+    limits.lowSpeedTime_s = 3600;
+    gf_setTransferLimits(limits);
+    for (const ExitCode code : {ExitCode::userClosedSim, ExitCode::restartIpp}) {
+        SCOPED_TRACE(gf_exitCodeName(code));
+        EXPECT_EQ(lf_existsStockApfOnServer("EDDF"), std::nullopt);
+        EXPECT_FALSE(gf_findClosestAirport({50.0, 8.0}).answered);
+        ASSERT_TRUE(test::waitUntil(
+            [] { return platform::exists("EDDF.xml") && platform::exists(destinationAirportFile); },
+            std::chrono::seconds(20)));
+        runExit(code, 0);
+        EXPECT_FALSE(platform::exists("EDDF.xml"));
+        EXPECT_FALSE(platform::exists(destinationAirportFile));
+    }
 }
 
 TEST_F(FinalExitTest, TheTimeShiftIsResetToZero) {

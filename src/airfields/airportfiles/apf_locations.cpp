@@ -7,6 +7,7 @@
 #include "core/program_folders.hpp"
 #include "core/text_files.hpp"
 #include "core/transfer_limits.hpp"
+#include "core/transfer_target.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>
@@ -64,19 +65,12 @@ std::optional<std::string> usableLink(const std::string& linkFile) {
 
 std::string stockArchivePath(const std::string& icao) { return fmt::format("archive/stock/{}", lf_xmlFileName(icao)); }
 
-StockProbe probeServer(const std::string& icao, const std::string& url, const std::atomic<bool>& stop) {
-    const std::string localFile = lf_xmlFileName(icao);
-    StockProbe probe{icao, std::nullopt};
-    {
-        CURL* handle = curl_easy_init();
-        if (handle != nullptr) gf_stopTransferWhen(handle, stop);
-        Downloader downloader(handle);
-        if (downloader.download(url, localFile, false))
-            probe.found = true;
-        else if (const long status = downloader.responseCode(); status == 404 || status == 410)
-            probe.found = false;
-    }
-    if (platform::exists(localFile)) platform::remove(localFile);
+// The stock probe on its thread: the file is fetched into ICAO.xml and removed again,
+// whatever the outcome, also when the transfer is stopped or fails by an exception.
+StockProbe probeServer(const std::string& icao, const std::atomic<bool>& stop) {
+    TransferTarget localFile(lf_xmlFileName(icao));
+    StockProbe probe{icao, gf_fetchStockApf(icao, localFile.path(), stop)};
+    localFile.remove();
     return probe;
 }
 
@@ -137,27 +131,43 @@ bool lf_isArchivePath(std::string_view path) {
     return lf_isFolderName(publisher) && isXmlFileName(path.substr(slash + 1));
 }
 
+std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string& localFile,
+                                     const std::atomic<bool>& stop) {
+    const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
+    CURL* handle = curl_easy_init();
+    if (handle != nullptr) gf_stopTransferWhen(handle, stop);
+    Downloader downloader(handle);
+    if (downloader.download(url, localFile, false)) return true;
+    if (const long status = downloader.responseCode(); status == 404 || status == 410) return false;
+    return std::nullopt;
+}
+
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
     takeStockProbeAnswer();
     if (const auto known = knownStockFiles.find(icao); known != knownStockFiles.end()) return known->second;
-    if (!stockProbeJob.busy()) {
-        const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
-        stockProbeJob.start([icao, url](const std::atomic<bool>& stop) { return probeServer(icao, url, stop); });
-    }
+    if (!stockProbeJob.busy())
+        stockProbeJob.start([icao](const std::atomic<bool>& stop) { return probeServer(icao, stop); });
     return std::nullopt;
 }
+
+void gf_rememberStockApf(const std::string& icao, bool found) { knownStockFiles[icao] = found; }
 
 void gf_forgetStockProbe() {
     stockProbeJob.stop();
     knownStockFiles.clear();
 }
 
-std::string gf_findApf(const std::string& icao) {
+std::optional<std::string> gf_findLocalApf(const std::string& icao) {
     for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder}) {
-        if (const std::optional<std::string> link = usableLink(join(folder, lf_txtFileName(icao)))) return *link;
-        const std::string local = join(folder, lf_xmlFileName(icao));
+        if (std::optional<std::string> link = usableLink(join(folder, lf_txtFileName(icao)))) return link;
+        std::string local = join(folder, lf_xmlFileName(icao));
         if (platform::exists(local)) return local;
     }
+    return std::nullopt;
+}
+
+std::string gf_findApf(const std::string& icao) {
+    if (std::optional<std::string> local = gf_findLocalApf(icao)) return *std::move(local);
     if (lf_existsStockApfOnServer(icao).value_or(false)) return stockArchivePath(icao);
     return {};
 }

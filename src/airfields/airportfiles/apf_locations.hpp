@@ -9,6 +9,7 @@
 
 #include "airfields/parking/park_position.hpp"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,25 @@ bool lf_isFolderName(std::string_view name);
 // which asks every 16 seconds, does not fetch the file each time; after a failed transfer
 // the next call asks again. Main loop only.
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
-// Stops a running probe and forgets the remembered answer (the run-time reset).
+// Stops a running probe and forgets the remembered answers (the run-time reset, and the
+// exit, so that no probe is cut in its download).
 void gf_forgetStockProbe();
+// Remembers what a download of the airport's stock file made elsewhere told: found, or
+// not on the server. Main loop only.
+void gf_rememberStockApf(const std::string& icao, bool found);
+
+// The transfer of the stock probe: fetches the airport's archived stock file into
+// `localFile`. True when it came, false when the server does not have it (404, 410),
+// nothing when the transfer failed or was stopped (`stop` set). The local file is left as
+// far as it was written: the caller removes or keeps it. Runs on any thread.
+std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string& localFile,
+                                     const std::atomic<bool>& stop);
+
+// The local part of the search: a link's archive path, a local path below airports, or
+// "" for a link whose line is cut to nothing (the search ends there); nothing when the
+// airport has neither, so that only the stock file on the server is left to try. Asks the
+// file system only, so it runs on any thread.
+std::optional<std::string> gf_findLocalApf(const std::string& icao);
 
 // The airport file to read for the airport: a link's archive path, a local path below
 // airports, the stock archive path, or empty when the airport has none (or the server's

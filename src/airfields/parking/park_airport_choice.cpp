@@ -221,7 +221,9 @@ void gf_takeParkAirportLoad() {
 
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (userOnGround) {
-        const std::optional<AirportInfo> airport = gf_findClosestAirport(userPosition);
+        const ClosestAirport closest = gf_findClosestAirport(userPosition);
+        if (!closest.answered) return; // two neighbours' stands are being measured; a later check decides
+        const std::optional<AirportInfo>& airport = closest.airport;
         if (!airport) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
             return;
@@ -310,6 +312,7 @@ std::optional<std::string> lf_readParkedFile() {
 
 void lf_leaveParkAirport() {
     gf_stopReadingApf();
+    gf_stopNeighbourComparison();
     if (gf_learnedFileNeedsSaving()) {
         lf_saveLearnedAirportFile();
         standUpdateCount = 0;
@@ -401,6 +404,7 @@ void gf_putParkAirportFirst(const std::string& icao, const LatLon& position) {
 
 void gf_resetParkAirportChoice() {
     gf_stopReadingApf();
+    gf_stopNeighbourComparison();
     lastListPosition = {};
     deferredParkStart = false;
     softLearningAllowed = false; // the next airport's load decides again

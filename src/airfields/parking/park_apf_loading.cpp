@@ -16,6 +16,7 @@
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
 #include "core/transfer_limits.hpp"
+#include "core/transfer_target.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
@@ -226,34 +227,46 @@ bool gf_readingApf() { return readingJob.busy(); }
 
 void gf_stopReadingApf() { readingJob.stop(); }
 
-double gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position, std::string& standName) {
+NearestStand gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position,
+                                           const std::atomic<bool>& stop) {
+    NearestStand nearest;
     try {
-        const std::string file = gf_findApf(airport.code);
-        if (file.empty()) return noStand_nm;
-        const bool local = isLocalApfPath(file);
-        if (!local && !gf_downloadArchiveFile(file, destinationAirportFile).empty()) return noStand_nm;
+        const std::optional<std::string> localFile = gf_findLocalApf(airport.code);
+        if (localFile && localFile->empty()) return nearest;
+        const bool local = localFile && isLocalApfPath(*localFile);
+        if (!local) {
+            // An archived file, named by a link or the stock file: a failed transfer counts
+            // as no file and leaves no part of one.
+            TransferTarget temporary{std::string(destinationAirportFile)};
+            if (localFile) {
+                if (!gf_downloadArchiveFile(*localFile, temporary.path(), &stop).empty()) return nearest;
+            } else {
+                nearest.stockFileFound = gf_fetchStockApf(airport.code, temporary.path(), stop);
+                if (!nearest.stockFileFound.value_or(false)) return nearest;
+            }
+            temporary.keep();
+        }
         pugi::xml_document document;
         const pugi::xml_node parkpositions =
-            gf_loadXml(document, local ? std::string_view(file) : destinationAirportFile)
+            gf_loadXml(document, local ? std::string_view(*localFile) : destinationAirportFile)
                 ? document.child("parkpositions")
                 : pugi::xml_node();
         if (!parkpositions) {
             if (platform::exists(destinationAirportFile)) platform::remove(destinationAirportFile);
-            return noStand_nm;
+            return nearest;
         }
-        double best = noStand_nm;
         for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
             const double distance = gf_distanceNm(
                 position, {gf_attributeAsDouble(parkpos, "latitude"), gf_attributeAsDouble(parkpos, "longitude")});
-            if (best > distance) {
-                standName = parkpos.attribute("id").value();
-                best = distance;
+            if (nearest.distance_nm > distance) {
+                nearest.standName = parkpos.attribute("id").value();
+                nearest.distance_nm = distance;
             }
         }
-        return best;
+        return nearest;
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("{}: {}", "gf_readDestApfForClosestStand", e.what()));
-        return noStand_nm;
+        return NearestStand{noStand_nm, {}, nearest.stockFileFound};
     }
 }
 

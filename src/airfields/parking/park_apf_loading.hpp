@@ -55,8 +55,20 @@ void gf_stopReadingApf();
 std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile,
                                    const std::atomic<bool>* stop = nullptr);
 
-// The distance (nm) from the position to the nearest stand of the airport's file, whose
-// name goes to `standName`; 100 when the airport has no file or no stand is nearer.
-double gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position, std::string& standName);
+// The stand of another airport's file nearest to a position, which tells two neighbouring
+// airports apart.
+struct NearestStand {
+    double distance_nm = 100;           // 100 when the airport has no file or no stand is nearer
+    std::string standName;              // empty when no stand is nearer than 100 nm
+    std::optional<bool> stockFileFound; // what the server said of the stock file, when it was asked
+};
+
+// Measures the nearest stand of the airport's file: a local file is read; an archived one
+// (a link's or the stock file) is downloaded into destinationAirportFile first, which stays
+// after it was read. A transfer that fails or is stopped (`stop` set) counts as no file and
+// leaves no file behind. Blocks for its transfers, so it runs off the main loop; the log
+// lines it writes belong to the thread's recorder when one is alive there.
+NearestStand gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position,
+                                           const std::atomic<bool>& stop);
 
 } // namespace kiv

@@ -1,7 +1,10 @@
 #include "airfields/scenery/airport_table.hpp"
 
+#include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_apf_loading.hpp"
 #include "airfields/parking/park_position.hpp"
+#include "core/background_job.hpp"
+#include "core/deferred_effects.hpp"
 #include "core/exceptions.hpp"
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
@@ -70,6 +73,58 @@ double lonHalfSpan(double range_nm, double maxAbsLat) {
     const double ratio = std::sin(arc / 2) / std::cos(maxAbsLat * degreesToRadians);
     if (ratio >= 1) return -1;
     return 2 * std::asin(ratio) * radiansToDegrees + 1e-9;
+}
+
+// Both airports' nearest stands, measured on a thread of their own; the log lines of the
+// measurement are kept for the decision.
+struct NeighbourStands {
+    NearestStand best;
+    NearestStand neighbour;
+    DeferredEffects effects;
+};
+
+// The measurement of the pair (best, neighbour) whose codes comparedPair holds. Main loop.
+BackgroundJob<NeighbourStands> comparisonJob;
+std::pair<std::string, std::string> comparedPair;
+
+NeighbourStands measureNeighbours(const AirportInfo& best, const AirportInfo& neighbour, const LatLon& position,
+                                  const std::atomic<bool>& stop) {
+    NeighbourStands stands;
+    EffectRecorder record(stands.effects);
+    stands.best = gf_readDestApfForClosestStand(best, position, stop);
+    stands.neighbour = gf_readDestApfForClosestStand(neighbour, position, stop);
+    return stands;
+}
+
+// What the server said of a stock file is what its probe would say.
+void rememberStockAnswers(const AirportInfo& best, const AirportInfo& neighbour, const NeighbourStands& stands) {
+    if (stands.best.stockFileFound) gf_rememberStockApf(best.code, *stands.best.stockFileFound);
+    if (stands.neighbour.stockFileFound) gf_rememberStockApf(neighbour.code, *stands.neighbour.stockFileFound);
+}
+
+// Starts measuring the pair, or decides once both stands are measured. The answer belongs
+// to the pair: a user taxiing a few metres meanwhile does not start it again.
+ClosestAirport compareNeighbours(const AirportInfo& best, const AirportInfo& neighbour, const LatLon& position) {
+    const std::pair<std::string, std::string> pair{best.code, neighbour.code};
+    if (comparisonJob.busy() && comparedPair != pair) comparisonJob.stop();
+    if (!comparisonJob.busy()) {
+        comparedPair = pair;
+        comparisonJob.start([best, neighbour, position](const std::atomic<bool>& stop) {
+            return measureNeighbours(best, neighbour, position, stop);
+        });
+        return {false, std::nullopt};
+    }
+    std::optional<NeighbourStands> stands = comparisonJob.takeResult();
+    if (!stands) return {false, std::nullopt};
+    comparedPair = {};
+    rememberStockAnswers(best, neighbour, *stands);
+    gf_log(fmt::format("Airport {} is closest, neighbour is {}", best.code, neighbour.code));
+    stands->effects.apply();
+    if (stands->best.distance_nm <= stands->neighbour.distance_nm) return {true, best};
+    gf_log(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} meters ...",
+                       best.code, stands->neighbour.standName, neighbour.code,
+                       stands->neighbour.distance_nm * metresPerNm));
+    return {true, neighbour};
 }
 
 } // namespace
@@ -154,7 +209,7 @@ std::vector<std::size_t> lf_airportsNear(const LatLon& position, double range_nm
     return rows;
 }
 
-std::optional<AirportInfo> gf_findClosestAirport(const LatLon& position) {
+ClosestAirport gf_findClosestAirport(const LatLon& position) {
     double bestDistance = startBest_nm;
     const AirportInfo* best = nullptr;
     const AirportInfo* neighbour = nullptr;
@@ -169,17 +224,16 @@ std::optional<AirportInfo> gf_findClosestAirport(const LatLon& position) {
             bestDistance = distance;
         }
     }
-    if (!best) return std::nullopt;
-    if (!neighbour) return *best;
-    gf_log(fmt::format("Airport {} is closest, neighbour is {}", best->code, neighbour->code));
-    std::string bestStand;
-    std::string neighbourStand;
-    const double bestStandDistance = gf_readDestApfForClosestStand(*best, position, bestStand);
-    const double neighbourStandDistance = gf_readDestApfForClosestStand(*neighbour, position, neighbourStand);
-    if (bestStandDistance <= neighbourStandDistance) return *best;
-    gf_log(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} meters ...",
-                       best->code, neighbourStand, neighbour->code, neighbourStandDistance * metresPerNm));
-    return *neighbour;
+    if (!neighbour) {
+        comparedPair = {}; // a measurement still running is dropped when the next one starts
+        return {true, best ? std::optional<AirportInfo>(*best) : std::nullopt};
+    }
+    return compareNeighbours(*best, *neighbour, position);
+}
+
+void gf_stopNeighbourComparison() {
+    comparisonJob.stop();
+    comparedPair = {};
 }
 
 } // namespace kiv

@@ -49,10 +49,26 @@ void lf_addAirportFromXml(const pugi::xml_node& element, const std::string& code
 // The first row of exactly that code (case-sensitive).
 std::optional<AirportInfo> gf_findAirport(const std::string& code);
 
+// What the nearest-airport search answers: no airport within 5 nm (no airport, answered),
+// the airport, or not answered yet while the stands of two neighbouring airports are
+// being measured.
+struct ClosestAirport {
+    bool answered = true;
+    std::optional<AirportInfo> airport;
+};
+
 // The airport nearest to the position within 5 nm. When another airport within 5 nm was
 // the best before it in table order, the one whose airport file has the stand nearer to
-// the position wins (their files are read, or downloaded, for that).
-std::optional<AirportInfo> gf_findClosestAirport(const LatLon& position);
+// the position wins. Their files are read, or downloaded, off the main loop: the first call
+// for the pair starts that, and calls for the same pair are not answered until both
+// airports' stands are measured (a file that cannot be had counts as none); the first call
+// that finds them measured decides, by the distances from where the pair was first asked
+// for. Another pair drops the measurement of the last one. Main loop only.
+ClosestAirport gf_findClosestAirport(const LatLon& position);
+
+// Ends a measurement of two neighbouring airports and waits for its thread; its result is
+// dropped. For leaving the park airport, the exit and the restart's reset.
+void gf_stopNeighbourComparison();
 
 inline constexpr double closestAirportRange_nm = 5.0;
 

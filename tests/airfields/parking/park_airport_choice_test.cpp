@@ -8,6 +8,7 @@
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
+#include "platform/files.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "shared/parking_controls.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace kiv {
@@ -206,6 +208,65 @@ TEST_F(ParkAirportChoiceTest, WhileALargeAirportIsReadTheMainLoopKeepsPassing) {
 
     checkParkAirport(false);
     EXPECT_TRUE(currentParkAirport.code.empty());
+}
+
+// The user aircraft stands between Frankfurt and Egelsbach, nearer Egelsbach (the best in
+// table order, Frankfurt its neighbour), at a stand of one of them. Whichever of the two
+// has its file only on the download server, the airport of that stand becomes the park
+// airport, and the stand the user's reserved stand.
+TEST_F(ParkAirportChoiceTest, OnTheGroundBetweenTwoAirportsTheOneWhoseStandTheUserIsAtIsChosen) {
+    const LatLon between{49.9938, 8.6108}; // 2.8 nm from EDDF, 2.3 nm from EDFE
+    const auto standAtUser = [&](const std::string& name) {
+        return "<parkpos id=\"" + name + "\" latitude=\"" + std::to_string(between.lat + 0.0001) +
+               "\" longitude=\"" + std::to_string(between.lon) + "\" radius=\"20\"/>";
+    };
+    const std::string egelsbachStands = "<parkpos id=\"E1\" latitude=\"49.9614\" longitude=\"8.6436\" radius=\"20\"/>";
+    struct Case {
+        const char* what;
+        bool frankfurtServed; // else Egelsbach's file is the one on the server
+        const char* chosen;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the neighbour's file only on the server", true, "EDDF",
+         "Airport EDFE is closest, but stand F9 at neighbouring airport EDDF is closest at 11 meters ..."},
+        {"the best's file only on the server", false, "EDFE", "Airport EDFE is closest, neighbour is EDDF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string frankfurt = test::airportFileXml(
+            {{"altitude", "364"}},
+            (c.frankfurtServed ? standAtUser("F9") : "") + test::archivedStand("A1", 0) + test::archivedStand("A2", 1));
+        const std::string egelsbach =
+            test::airportFileXml({{"altitude", "386"}}, (c.frankfurtServed ? "" : standAtUser("E9")) + egelsbachStands);
+        platform::removeAll("airports\\my_ORBX");
+        platform::createDirectories("airports\\my_ORBX");
+        platform::remove(myParkAirportsFile);
+        lf_readMyParkAirports();
+        std::filesystem::remove_all(downloads_.folder() / "P3D");
+        box_.writeFile(c.frankfurtServed ? "airports\\my_ORBX\\EDFE.xml" : "airports\\my_ORBX\\EDDF.xml",
+                       c.frankfurtServed ? egelsbach : frankfurt);
+        downloads_.serve(c.frankfurtServed ? "P3D/archive/stock/EDDF.xml" : "P3D/archive/stock/EDFE.xml",
+                         c.frankfurtServed ? frankfurt : egelsbach);
+        box_.markLog();
+        userAt(between, true);
+        checkParkAirport(true);
+        EXPECT_TRUE(currentParkAirport.code.empty()) << "chosen before both airports were measured";
+        for (int i = 0; i < 4000 && currentParkAirport.code.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            checkParkAirport(false);
+        }
+        ASSERT_EQ(currentParkAirport.code, c.chosen);
+        checkParkAirport(false); // the deferred load
+        finishParkedTrafficRequest();
+        EXPECT_TRUE(parkingActive);
+        EXPECT_EQ(parkPositions.size(), c.frankfurtServed ? 3u : 2u);
+        EXPECT_EQ(gf_parkAirportSnapshot().reservedStand, c.frankfurtServed ? "F9" : "E9");
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Airport EDFE is closest, neighbour is EDDF"), 1);
+        gf_resetParkedAircraft();
+    }
 }
 
 TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {

@@ -173,23 +173,24 @@ TEST_F(ParkApfLoadingTest, AHangingDownloadHoldsNoLock) {
 TEST_F(ParkApfLoadingTest, TheNearestStandOfAnotherAirportsFile) {
     AirportInfo airport;
     airport.code = "EDDF";
-    std::string stand = "before";
-    EXPECT_EQ(gf_readDestApfForClosestStand(airport, eddfPosition, stand), 100.0);
-    EXPECT_EQ(stand, "before");
+    const std::atomic<bool> stop{false};
+    NearestStand nearest = gf_readDestApfForClosestStand(airport, eddfPosition, stop);
+    EXPECT_EQ(nearest.distance_nm, 100.0);
+    EXPECT_EQ(nearest.standName, "");
+    EXPECT_EQ(nearest.stockFileFound, false); // 404: not on the server
     downloads_.serve("P3D/archive/stock/EDDF.xml",
                      airportFileXml({}, "<parkpos id=\"far\" latitude=\"10\" longitude=\"8\"/>"
                                         "<parkpos id=\"B\" latitude=\"50.0343\" longitude=\"8.5706\"/>"
                                         "<parkpos id=\"C\" latitude=\"50.0343\" longitude=\"8.5706\"/>"));
-    gf_forgetStockProbe();
-    while (!gf_isApfAvailable("EDDF")) std::this_thread::sleep_for(std::chrono::milliseconds(5)); // asked off the loop
-    const double distance = gf_readDestApfForClosestStand(airport, eddfPosition, stand);
-    EXPECT_NEAR(distance, 0.06, 1e-6);
-    EXPECT_EQ(stand, "B"); // C is as far: the first wins
+    nearest = gf_readDestApfForClosestStand(airport, eddfPosition, stop);
+    EXPECT_NEAR(nearest.distance_nm, 0.06, 1e-6);
+    EXPECT_EQ(nearest.standName, "B"); // C is as far: the first wins
+    EXPECT_EQ(nearest.stockFileFound, true);
     EXPECT_TRUE(platform::exists("airport.xml"));
     downloads_.serve("P3D/archive/stock/EDDF.xml", airportFileXml({}, "<parkpos id=\"far\" latitude=\"10\"/>"));
-    stand = "before";
-    EXPECT_EQ(gf_readDestApfForClosestStand(airport, eddfPosition, stand), 100.0);
-    EXPECT_EQ(stand, "before");
+    nearest = gf_readDestApfForClosestStand(airport, eddfPosition, stop);
+    EXPECT_EQ(nearest.distance_nm, 100.0);
+    EXPECT_EQ(nearest.standName, "");
 }
 
 } // namespace
