@@ -20,6 +20,7 @@
 #include "shared/main_window.hpp"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace kiv {
@@ -100,6 +101,33 @@ protected:
         acRemovalQueue.clear();
         test::clearLiveTrafficData();
         platform::setClock(nullptr);
+    }
+
+    // Serves these parked aircraft (rows made by parkedRow) from the RealTraffic stand-in,
+    // with its scripted faults and the session authenticated, for the life of the stand-in
+    // returned.
+    std::unique_ptr<test::RealTrafficStandin> serveParkedTraffic(const std::vector<nlohmann::json>& rows,
+                                                                 const nlohmann::json& faults = nlohmann::json::array()) {
+        nlohmann::json scenario = test::rtScenario();
+        scenario["start_epoch"] = clockStart_s;
+        scenario["parked"] = rows;
+        scenario["faults"] = faults;
+        trafficReader.resetClient();
+        box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
+        gf_loadRtCredential();
+        auto standin = std::make_unique<test::RealTrafficStandin>(scenario, box_.root());
+        gf_authenticateRt();
+        EXPECT_FALSE(trafficReader.guid.empty());
+        return standin;
+    }
+
+    // An aircraft reported parked on the stand (of makeStands) `ageSeconds` ago.
+    static nlohmann::json parkedRow(const std::string& hex, const std::string& callsign,
+                                    const std::string& registration, int stand, int ageSeconds) {
+        const ParkPosition& at = parkPositions.at(static_cast<std::size_t>(stand - 1));
+        return {{"hex", hex},           {"lat", at.lat},       {"lon", at.lon},
+                {"stand", "EDDF_G" + std::to_string(stand)}, {"type", "A320"}, {"registration", registration},
+                {"callsign", callsign}, {"age_s", ageSeconds}};
     }
 
     static std::vector<std::uint32_t> removedObjects() {
@@ -332,27 +360,54 @@ TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic
         parked.fromOption = 0;
         parked.ptHexid = 0x3c0000 + stand;
     }
-    const auto record = [&](const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
-        return nlohmann::json{{"hex", hex}, {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
-                              {"lon", first.lon}, {"stand", "EDDF_G" + std::to_string(stand)}, {"type", "A320"},
-                              {"registration", "D-AIB" + std::to_string(stand)}, {"callsign", callsign},
-                              {"age_s", ageSeconds}};
-    };
-    nlohmann::json scenario = test::rtScenario();
-    scenario["start_epoch"] = clockStart_s;
-    scenario["parked"] = nlohmann::json::array({record("3c0101", "DLH7", 1, 600), record("3c0102", "DLH8", 2, 3 * 3600)});
-    trafficReader.resetClient();
-    box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
-    gf_loadRtCredential();
-    const test::RealTrafficStandin standin(scenario, box_.root());
-    gf_authenticateRt();
-    ASSERT_FALSE(trafficReader.guid.empty());
+    const auto standin = serveParkedTraffic(
+        {parkedRow("3c0101", "DLH7", "D-AIB1", 1, 600), parkedRow("3c0102", "DLH8", "D-AIB2", 2, 3 * 3600)});
 
     lf_calculateStaticParking();
     finishParkedTrafficRequest();
     EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
     removeAndPlaceAll();
     EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH7*"}, {2, "DLH2*"}}));
+    trafficReader.resetClient();
+    trafficReader.parkedTraffic.clear();
+}
+
+// Renewals that search the learned occupations for more than the parked traffic gives. In
+// the first, no parked traffic: the search sets aside the options of the standing statics,
+// which still count for them; the one whose aircraft stays is kept, the one whose aircraft
+// leaves in the next half-hour makes way for its next flight. In the second, the parked
+// traffic reports the kept static's airframe on another stand: the static goes, so that the
+// simulator shows the airframe once, where it stands now.
+TEST_F(ParkingCalculationTest, ARenewalShowsAnAirframeReportedOnAnotherStandOnlyThere) {
+    makeStands(4);
+    gf_setParkAirport("EDDF", parkPositions[0].position(), 0);
+    parking_percentage.current = 100; // 4 wanted
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot, slot + 1}, "DLH10", "D-AIUA");
+    parkOptionStatic(1, "DLH10", "", now).identity.registration = "D-AIUA";
+    addOption(3, day, {slot}, "DLH30", "D-AIA3", "DLH31"); // leaves next as DLH31
+    parkOptionStatic(3, "DLH30", "DLH31", now).identity.registration = "D-AIA3";
+    const nlohmann::json firstReplyEmpty = nlohmann::json::array(
+        {{{"request", "parked"}, {"number", 1}, {"count", 1}, {"body", R"({"status":200,"data":{}})"}}});
+    const auto standin = serveParkedTraffic({parkedRow("3c0101", "DLH7", "D-AIUA", 2, 600)}, firstReplyEmpty);
+
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {3, "DLH31*"}}));
+
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{2, "DLH7*"}, {3, "DLH31*"}}));
+    EXPECT_EQ(std::count_if(staticAcList.begin(), staticAcList.end(),
+                            [](const StaticAircraft& parked) {
+                                return parked.identity.registration == "D-AIUA" &&
+                                       parked.lifeState != LifeState::removing;
+                            }),
+              1);
     trafficReader.resetClient();
     trafficReader.parkedTraffic.clear();
 }
