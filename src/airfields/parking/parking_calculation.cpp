@@ -278,6 +278,9 @@ void lf_searchRealThenSoft(DaySlot now, std::int64_t wanted, std::int64_t held) 
 
 void lf_calculateStaticParking() {
     const DaySlot now = lf_logTimeOfWeek();
+    // The parking controls have been locked since the park airport was chosen or began to
+    // load; they stay locked, with this text shown, while the parked traffic is awaited, and
+    // are given back (showing their values) when placing ends.
     gf_showStatus("Making changes to airport parking parameters is disabled while static parking takes place ...",
                   false);
     parkCandidates.clear();
@@ -288,7 +291,6 @@ void lf_calculateStaticParking() {
     lf_refreshSeenLiveTraffic();
     for (ParkPosition& stand : parkPositions) stand.taken = stand.reserved = stand.blocked = false;
     lf_reserveUserStands();
-    gf_enableParkingControls();
     gf_requestParkedTraffic([now](bool replyRead) {
         if (replyRead) lf_addPtCandidates();
         lf_completeStaticParking(now);
@@ -320,7 +322,6 @@ void lf_completeStaticParking(DaySlot now) {
     else
         gf_log(fmt::format("{} positions from RT parktraffic only\n", count));
     sortByOffset(true);
-    gf_lockParkingControls();
 }
 
 } // namespace kiv
