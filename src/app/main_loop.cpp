@@ -108,8 +108,9 @@ void parkingPhaseTwo() {
     gf_clearError();
     if (lf_adjustParkingAtParkAirport(optionChanged)) {
         ptOnlyChanged = false;
-    } else {
-        // No parking code took the controls over: they are given back here.
+    } else if (!lf_parkingStepUnderWay()) {
+        // No parking code took the controls over: they are given back here. A step under
+        // way (an airport chosen or loading) gives them back when its placing ends.
         gf_unlockParkingControls();
     }
     reevaluateRequested = false;

@@ -31,6 +31,8 @@ bool lf_adjustParkingAtParkAirport(bool optionChanged) {
     return true;
 }
 
+bool lf_parkingStepUnderWay() { return gf_parkingStepUnderWay(); }
+
 void lf_finishParkedTrafficRequest() { gf_finishParkedTrafficRequest(); }
 
 void lf_removeAllStaticAircraft() { gf_flushStatics(); }

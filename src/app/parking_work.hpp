@@ -18,6 +18,8 @@ void lf_removeStaticTwins();
 void lf_keepReservedStandFree();
 // The second phase of a parking re-evaluation; false when no parking code took it.
 bool lf_adjustParkingAtParkAirport(bool optionChanged);
+// A parking step is under way and holds the parking controls until its placing ends.
+bool lf_parkingStepUnderWay();
 // Every pass: a parking step waiting for the parked traffic runs once its reply is in.
 void lf_finishParkedTrafficRequest();
 // The "Flush static" button: every static aircraft goes.

@@ -64,11 +64,12 @@ std::optional<ParkAirport> firstListEntry() {
     return parkAirports.front();
 }
 
-// Loading done (or failed): calculate, or show the error and leave.
+// Loading done (or failed): calculate, or end the step, show the error and leave.
 void finishStart(const std::string& error) {
     if (error.empty()) {
         lf_calculateStaticParking();
     } else {
+        gf_unlockParkingControls();
         gf_showStatus(error, true);
         lf_leaveParkAirport();
     }
@@ -179,15 +180,18 @@ void logAndPassOn(Step step) {
     }
 }
 
-// Loading started: it ends now (an error) or on the pass that takes the file over.
+// Loading started: it ends now (an error) or on the pass that takes the file over. The
+// parking step holds the parking controls from here to the end of its placing.
 void startLoading() {
+    gf_lockParkingControls();
     if (const std::optional<std::string> error = lf_readParkedFile()) finishStart(*error);
 }
 
 void checkForUpdates(bool immediate) {
     // The load of a chosen airport belongs to the check that started it.
     if (gf_readingApf()) return;
-    if (parkingRunning && parkCandidates.empty()) {
+    // The end of placing: the step has nothing left to wait for or to place.
+    if (parkingRunning && !gf_parkingStepUnderWay()) {
         gf_unlockParkingControls();
         gf_clearStatus();
         gf_endOfPlacing();
@@ -211,6 +215,10 @@ void checkForUpdates(bool immediate) {
 
 void gf_checkForParkAirportUpdates(bool immediate) {
     logAndPassOn([immediate] { checkForUpdates(immediate); });
+}
+
+bool gf_parkingStepUnderWay() {
+    return deferredParkStart || gf_readingApf() || gf_parkedTrafficRequestWaiting() || !parkCandidates.empty();
 }
 
 void gf_takeParkAirportLoad() {

@@ -24,6 +24,10 @@ extern bool softLearningAllowed;
 // The periodic check: once with immediate true before the main loop's first pass, then
 // every 16 simulator seconds.
 void gf_checkForParkAirportUpdates(bool immediate);
+// A parking step is under way: an airport chosen and waiting for its load, its file being
+// read, a calculation or renewal waiting for the parked traffic, or candidates left to
+// place. Its parking controls stay locked until it has ended.
+bool gf_parkingStepUnderWay();
 
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate);
 void lf_checkParkAirportInSight(const LatLon& userPosition);

@@ -22,6 +22,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "shared/control_values.hpp"
 #include "shared/main_window.hpp"
+#include "shared/parking_controls.hpp"
 
 #include <fmt/format.h>
 
@@ -164,7 +165,8 @@ void showLoaded(const std::string& path, const ApfInfo& info, QualityFactor qf) 
 
 void switchParkingOn(const ApfInfo& info) {
     parkingActive = true;
-    gf_enableControl(flushStaticButton, true);
+    // The parking step that loaded the airport gives the button back when its placing ends.
+    if (!parkingRunning) gf_enableControl(flushStaticButton, true);
     parametersChanged = false;
     {
         const std::lock_guard lock(trafficReader.boxMutex);

@@ -36,6 +36,7 @@ struct ParkPosOption {
     std::int32_t locked = 0;     // 1: from an archived or handmade file, learning leaves it alone
     std::int32_t real = 1;       // 1 real, 0 soft
     bool excluded = false;       // left out of the running parking calculation; learning still finds it
+    bool excludedForItsStatic = false; // left out only because the static made from it stands already
 
     // Numbered and not excluded: the parking calculation and the adjustment use it.
     bool inCalculation() const { return seq != 0 && !excluded; }

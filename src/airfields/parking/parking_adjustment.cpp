@@ -58,9 +58,11 @@ bool namesStatic(const std::string& callsign, const StaticAircraft& parked) {
 }
 
 // The search sets aside the option a static was made from, since its flight stands already;
-// for that static the option still counts.
+// for that static the option still counts. An option the search excluded for any other
+// reason (its airframe or flight is placed, parked or live elsewhere) counts for none.
 bool activeFor(const ParkPosOption& option, const std::string& optionCallsign) {
-    return option.inCalculation() || (option.seq != 0 && present(option.callsign, optionCallsign));
+    return option.inCalculation() ||
+           (option.seq != 0 && option.excludedForItsStatic && present(option.callsign, optionCallsign));
 }
 
 // The static's stand has an active option of its airline and type within the fit window.
@@ -135,7 +137,7 @@ void prepare() {
         std::int32_t seq = 0;
         for (ParkPosOption& option : stand.options) {
             option.seq = ++seq;
-            option.excluded = false;
+            option.excluded = option.excludedForItsStatic = false;
         }
     }
     lf_reserveUserStands();

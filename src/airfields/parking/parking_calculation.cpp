@@ -82,7 +82,10 @@ ParkPosOption* optionOfStaticHere(ParkPosition& stand, const std::vector<ParkPos
     return nullptr;
 }
 
-enum class Verdict { take, passOver, exclude };
+// An option is taken, passed over in this sweep, or excluded from the calculation; the
+// static made from it standing already excludes it too, but the option still counts for
+// that static.
+enum class Verdict { take, passOver, exclude, excludeForItsStatic };
 
 Verdict judge(const ParkPosOption& option, const std::vector<ParkCandidate>& sweep) {
     const auto sameRegistration = [&option](const std::string& r) { return present(option.registration, r); };
@@ -99,7 +102,8 @@ Verdict judge(const ParkPosOption& option, const std::vector<ParkCandidate>& swe
     if (seenLive(option.coupledCallsign)) return Verdict::passOver;
     for (const StaticAircraft& parked : staticAcList)
         if (namesFlight(parked.identity.secondCallsign) || sameRegistration(parked.identity.registration))
-            return Verdict::exclude;
+            return present(option.callsign, parked.identity.secondCallsign) ? Verdict::excludeForItsStatic
+                                                                            : Verdict::exclude;
     for (const ParkCandidate& c : parkCandidates)
         if (namesFlight(c.callsign) || sameRegistration(c.registration)) return Verdict::exclude;
     for (const LiveStayer& stayer : liveStayers)
@@ -139,7 +143,8 @@ void searchStand(ParkPosition& stand, DaySlot now, std::int32_t kind, std::int32
         }
     }
     const Verdict verdict = judge(*chosen, sweep);
-    if (verdict == Verdict::exclude) chosen->excluded = true;
+    if (verdict == Verdict::exclude || verdict == Verdict::excludeForItsStatic) chosen->excluded = true;
+    if (verdict == Verdict::excludeForItsStatic) chosen->excludedForItsStatic = true;
     if (verdict != Verdict::take) return;
     sweep.push_back({0, 1, stand.standId, offset, chosen->airline, chosen->type, chosen->callsign,
                      chosen->coupledCallsign, chosen->registration, staysAfterNow(stand, *chosen, now)});
@@ -273,6 +278,9 @@ void lf_searchRealThenSoft(DaySlot now, std::int64_t wanted, std::int64_t held) 
 
 void lf_calculateStaticParking() {
     const DaySlot now = lf_logTimeOfWeek();
+    // The parking controls have been locked since the park airport was chosen or began to
+    // load; they stay locked, with this text shown, while the parked traffic is awaited, and
+    // are given back (showing their values) when placing ends.
     gf_showStatus("Making changes to airport parking parameters is disabled while static parking takes place ...",
                   false);
     parkCandidates.clear();
@@ -283,7 +291,6 @@ void lf_calculateStaticParking() {
     lf_refreshSeenLiveTraffic();
     for (ParkPosition& stand : parkPositions) stand.taken = stand.reserved = stand.blocked = false;
     lf_reserveUserStands();
-    gf_enableParkingControls();
     gf_requestParkedTraffic([now](bool replyRead) {
         if (replyRead) lf_addPtCandidates();
         lf_completeStaticParking(now);
@@ -315,7 +322,6 @@ void lf_completeStaticParking(DaySlot now) {
     else
         gf_log(fmt::format("{} positions from RT parktraffic only\n", count));
     sortByOffset(true);
-    gf_lockParkingControls();
 }
 
 } // namespace kiv

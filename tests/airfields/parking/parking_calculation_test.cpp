@@ -27,6 +27,7 @@
 #include "shared/main_window.hpp"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace kiv {
@@ -110,14 +111,16 @@ void mainLoopSeconds(std::initializer_list<int> seconds) {
     }
 }
 
-// A parked aircraft as the service reports it on the stand.
-nlohmann::json parkedRecord(const std::string& hex, const std::string& callsign, int stand, int ageSeconds) {
+// A parked aircraft as the service reports it on the stand (registered D-AIB and the
+// stand's number unless given).
+nlohmann::json parkedRecord(const std::string& hex, const std::string& callsign, int stand, int ageSeconds,
+                            const std::string& registration = "") {
     return nlohmann::json{{"hex", hex},
                           {"lat", parkPositions.at(static_cast<std::size_t>(stand - 1)).lat},
                           {"lon", parkPositions.at(static_cast<std::size_t>(stand - 1)).lon},
                           {"stand", "EDDF_G" + std::to_string(stand)},
                           {"type", "A320"},
-                          {"registration", "D-AIB" + std::to_string(stand)},
+                          {"registration", registration.empty() ? "D-AIB" + std::to_string(stand) : registration},
                           {"callsign", callsign},
                           {"age_s", ageSeconds}};
 }
@@ -152,12 +155,13 @@ protected:
     }
 
     // The park airport lies at the first stand, and the service reports these aircraft
-    // parked there in a session opened for the test.
-    void serveParkedTraffic(const nlohmann::json& parked) {
+    // parked there in a session opened for the test, with its scripted faults.
+    void serveParkedTraffic(const nlohmann::json& parked, const nlohmann::json& faults = nlohmann::json::array()) {
         gf_setParkAirport("EDDF", parkPositions.at(0).position(), 0);
         nlohmann::json scenario = test::rtScenario();
         scenario["start_epoch"] = clockStart_s;
         scenario["parked"] = parked;
+        scenario["faults"] = faults;
         trafficReader.resetClient();
         box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
         gf_loadRtCredential();
@@ -498,6 +502,45 @@ TEST_F(ParkingCalculationTest, ParkedTrafficOnlyPlacesTheParkedTrafficAtZeroPerc
     placeTheFirstStatics();
     EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{4, "DLH7*"}, {7, "DLH8*"}}));
     EXPECT_TRUE(logged("2 positions from RT parktraffic only"));
+}
+
+// Renewals that search the learned occupations for more than the parked traffic gives. In
+// the first, no parked traffic: the search sets aside the options of the standing statics,
+// which still count for them; the one whose aircraft stays is kept, the one whose aircraft
+// leaves in the next half-hour makes way for its next flight. In the second, the parked
+// traffic reports the kept static's airframe on another stand: the static goes, so that the
+// simulator shows the airframe once, where it stands now.
+TEST_F(ParkingCalculationTest, ARenewalShowsAnAirframeReportedOnAnotherStandOnlyThere) {
+    makeStands(4);
+    parking_percentage.current = 100; // 4 wanted
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    addOption(1, day, {slot, slot + 1}, "DLH10", "D-AIUA");
+    parkOptionStatic(1, "DLH10", "", now).identity.registration = "D-AIUA";
+    addOption(3, day, {slot}, "DLH30", "D-AIA3", "DLH31"); // leaves next as DLH31
+    parkOptionStatic(3, "DLH30", "DLH31", now).identity.registration = "D-AIA3";
+    const nlohmann::json firstReplyEmpty = nlohmann::json::array(
+        {{{"request", "parked"}, {"number", 1}, {"count", 1}, {"body", R"({"status":200,"data":{}})"}}});
+    serveParkedTraffic(nlohmann::json::array({parkedRecord("3c0101", "DLH7", 2, 600, "D-AIUA")}), firstReplyEmpty);
+
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {3, "DLH31*"}}));
+
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    removeAndPlaceAll();
+    EXPECT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{2, "DLH7*"}, {3, "DLH31*"}}));
+    EXPECT_EQ(std::count_if(staticAcList.begin(), staticAcList.end(),
+                            [](const StaticAircraft& parked) {
+                                return parked.identity.registration == "D-AIUA" &&
+                                       parked.lifeState != LifeState::removing;
+                            }),
+              1);
+    trafficReader.resetClient();
+    trafficReader.parkedTraffic.clear();
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
