@@ -2,7 +2,7 @@
 // of a large real one: each should cost about ten times as much at 10x. Then the whole
 // load of a 1,000-stand airport with a year of learned occupations.
 //
-//   bench_park_airport_readers_bench --benchmark_filter=Neighbours
+//   bench_park_airport_readers_bench --benchmark_filter=Neighbour
 
 #include "airfields/airportfiles/apf_info.hpp"
 #include "airfields/airportfiles/apf_locations.hpp"
@@ -50,6 +50,22 @@ void BM_NeighbourSearch(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_NeighbourSearch)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every stand on one spot, as a hostile or broken file may put them: each overlaps all
+// others, yet the search keeps a few neighbours per stand, in time linear in the stands.
+void BM_NeighbourSearchOneSpot(benchmark::State& state) {
+    std::vector<ParkPosition> stands;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        stands.emplace_back("S" + std::to_string(i), std::vector<kiv::ParkPosOption>{}, 50.0, 8.5, 0.0, 30, false,
+                            false, false);
+    for (std::size_t i = 0; i < stands.size(); ++i) stands[i].standId = static_cast<std::int32_t>(i + 1);
+    for (auto _ : state) {
+        kiv::lf_findOverlappingStands(stands);
+        benchmark::DoNotOptimize(stands.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NeighbourSearchOneSpot)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 std::string meta() {
     return "<meta><info name=\"author\" value=\"a\"/><info name=\"version\" value=\"b\"/>"

@@ -21,9 +21,11 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -149,17 +151,30 @@ protected:
             EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     }
 
-    // The positions the trace gives each AI object (once per simulated second), in order.
-    std::map<std::string, std::vector<std::string>> tracePositions() const {
+    // The fields of every line of the trace after its header.
+    std::vector<std::vector<std::string>> traceRows() const {
         std::ifstream in(tracePath());
-        std::map<std::string, std::vector<std::string>> positions;
+        std::vector<std::vector<std::string>> rows;
         std::string line;
         std::getline(in, line);
-        while (std::getline(in, line)) {
-            const std::vector<std::string> fields = csvFields(line);
+        while (std::getline(in, line)) rows.push_back(csvFields(line));
+        return rows;
+    }
+
+    // The positions the trace gives each AI object (once per simulated second), in order.
+    std::map<std::string, std::vector<std::string>> tracePositions() const {
+        std::map<std::string, std::vector<std::string>> positions;
+        for (const std::vector<std::string>& fields : traceRows())
             if (fields.size() >= 7 && fields[1] == "position") positions[fields[2]].push_back(fields[5] + " " + fields[6]);
-        }
         return positions;
+    }
+
+    // The objects the trace shows created as statics: their tail, the callsign, ends with "*".
+    std::set<std::string> staticObjects() const {
+        std::set<std::string> statics;
+        for (const std::vector<std::string>& fields : traceRows())
+            if (fields.size() >= 5 && fields[1] == "created" && fields[4].ends_with('*')) statics.insert(fields[2]);
+        return statics;
     }
 
     static std::vector<std::string> csvFields(const std::string& line) {
@@ -270,6 +285,60 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
         for (std::size_t i = 4; i < positions.size(); ++i)
             EXPECT_NE(positions[i], positions[i - 1]) << object << " stood still at second " << i;
     EXPECT_TRUE(test::waitUntil(parkingCompleted, 40s)) << test::logText();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+}
+
+// The park airport's stock file on the download server holds 20,000 stands on one spot,
+// beside a parked-traffic report, each overlapping all others and each with an occupation
+// of a whole day today and tomorrow (UTC): the file is read, its stands numbered and
+// their neighbours found, the parking calculated and its statics placed, while the live
+// aircraft move on every simulated second, and the program stays under 300 MB.
+TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHoldsNorFloodsTheProgram) {
+    std::string wholeDay = "0";
+    for (int halfHour = 1; halfHour < 48; ++halfHour) wholeDay += fmt::format(",{}", halfHour);
+    const unsigned today =
+        std::chrono::weekday(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())).iso_encoding();
+    std::string stands;
+    for (int i = 0; i < 20000; ++i) {
+        stands += fmt::format("<parkpos id=\"S{}\" latitude=\"50.0475\" longitude=\"8.5790\" radius=\"20\">", i);
+        for (const unsigned day : {today, today % 7 + 1})
+            stands += fmt::format("<opt reg=\"D-A{}\" airl=\"DLH\" type=\"A320\" day=\"{}\" hh=\"{}\" cs=\"DLH{}\"/>",
+                                  i, day, wholeDay, i);
+        stands += "</parkpos>";
+    }
+    downloads_.serve("P3D/archive/stock/EDDF.xml",
+                     test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}}, stands));
+    const auto program = start(demoTraffic(), simulatorAtFrankfurt(json::array()));
+    const auto parkingCompleted = [] {
+        const std::string log = test::logText();
+        return log.find("from PT") != std::string::npos || log.find("no parking positions found") != std::string::npos;
+    };
+    ASSERT_TRUE(waitForLogLine("          num_parkpos             : 20000", 1, 60s)) << test::logText();
+    ASSERT_TRUE(test::waitUntil(parkingCompleted, 40s)) << test::logText();
+    EXPECT_FALSE(logHasLine("no parking positions found")) << test::logText();
+    // Ten more simulated seconds, while the statics are placed.
+    const auto longestTrack = [this] {
+        std::size_t longest = 0;
+        for (const auto& [object, positions] : tracePositions()) longest = std::max(longest, positions.size());
+        return longest;
+    };
+    const std::size_t seconds = longestTrack();
+    ASSERT_TRUE(test::waitUntil([&] { return longestTrack() >= seconds + 10; }, 30s)) << test::logText();
+    const std::optional<std::size_t> peak = program->peakResidentBytes();
+    ASSERT_TRUE(peak);
+    EXPECT_LT(*peak, 300u << 20) << "peak resident memory: " << (*peak >> 20) << " MB";
+    // Every simulated second each live aircraft stands somewhere else (from its fourth second
+    // on, once its first samples are in): it was moved meanwhile.
+    const std::set<std::string> statics = staticObjects();
+    std::size_t live = 0;
+    for (const auto& [object, positions] : tracePositions()) {
+        if (statics.contains(object)) continue;
+        ++live;
+        for (std::size_t i = 4; i < positions.size(); ++i)
+            EXPECT_NE(positions[i], positions[i - 1]) << object << " stood still at second " << i;
+    }
+    EXPECT_GE(live, 1u) << traceText();
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
 }

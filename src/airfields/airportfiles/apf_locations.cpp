@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -209,32 +210,77 @@ std::string gf_learnedApfPath(const std::string& apfPath, const std::string& pub
     return path;
 }
 
+namespace {
+
+// A file may put any number of stands on one spot or give them any radius (a hand-edited
+// learned file, a broken download): every stand would then overlap every other, and the
+// lists would grow with the square of the stands. So the search is bounded per stand: it
+// looks at the grid cells around a stand, nearest first, and at no more than
+// `lookedAtPerCell` stands of a cell (those next to it in the list) and `lookedAtPerStand`
+// cells and stands in all, reaches no further than `reachCap_nm`, and keeps the nearest
+// `neighboursKept` of the overlapping stands it finds. A real stand overlaps a handful of
+// others within a few dozen metres, and a cell holds a few dozen stands at most, far inside
+// every bound, so a real airport keeps all of them.
+constexpr std::size_t neighboursKept = 32;
+constexpr std::size_t lookedAtPerCell = 128;
+constexpr std::size_t lookedAtPerStand = 1024;
+constexpr double reachCap_nm = 0.5;
+
+struct Overlapping {
+    double distance_nm;
+    std::uint32_t apart; // places apart in the list
+    std::uint32_t index;
+    auto operator<=>(const Overlapping&) const = default;
+};
+
+// The stands that stand `a` keeps as neighbours, as indices, ascending: of the stands it
+// overlaps the nearest, and of equally near ones those nearest to it in the list.
+std::vector<std::uint32_t> keptNeighbours(const std::vector<ParkPosition>& stands, const StandGrid& grid,
+                                          std::uint32_t a, double reach_nm) {
+    std::vector<Overlapping> found;
+    for (const std::uint32_t b :
+         grid.nearestFirst(stands[a].position(), reach_nm, a, lookedAtPerCell, lookedAtPerStand)) {
+        // Two stands overlap when their radii sum above 1.1 times their distance.
+        const double distance_nm = gf_distanceNm(stands[a].position(), stands[b].position());
+        if (stands[a].standId != stands[b].standId && stands[a].radius + stands[b].radius > 1.1 * distance_nm)
+            found.push_back({distance_nm, a > b ? a - b : b - a, b});
+    }
+    if (found.size() > neighboursKept) {
+        std::nth_element(found.begin(), found.begin() + neighboursKept, found.end());
+        found.resize(neighboursKept);
+    }
+    std::vector<std::uint32_t> kept;
+    kept.reserve(found.size());
+    for (const Overlapping& b : found) kept.push_back(b.index);
+    std::ranges::sort(kept);
+    return kept;
+}
+
+} // namespace
+
 void lf_findOverlappingStands(std::vector<ParkPosition>& stands) {
     std::vector<LatLon> positions;
     positions.reserve(stands.size());
-    for (const ParkPosition& stand : stands) positions.push_back(stand.position());
-    const StandGrid grid(positions);
-    std::vector<std::vector<std::uint32_t>> overlapping(stands.size());
-    const auto overlaps = [&stands](std::size_t a, std::size_t b) {
-        return stands[a].standId != stands[b].standId &&
-               stands[a].radius + stands[b].radius > 1.1 * gf_distanceNm(stands[a].position(), stands[b].position());
-    };
-    // Two stands overlap when their radii sum above 1.1 times their distance, so the larger
-    // of the two (the earlier of equal ones) finds the other within 2 / 1.1 of its radius.
-    for (std::uint32_t a = 0; a < stands.size(); ++a) {
-        for (const std::uint32_t b : grid.near(positions[a], 2 * stands[a].radius / 1.1 * (1 + 1e-9))) {
-            if (stands[b].radius > stands[a].radius || (stands[b].radius == stands[a].radius && b <= a)) continue;
-            if (overlaps(a, b)) overlapping[a].push_back(b);
-            if (overlaps(b, a)) overlapping[b].push_back(a);
-        }
+    double largestRadius = -std::numeric_limits<double>::infinity();
+    for (const ParkPosition& stand : stands) {
+        positions.push_back(stand.position());
+        if (stand.radius > largestRadius) largestRadius = stand.radius;
     }
-    // In stand order, as a walk over all stands would find them.
-    for (std::size_t a = 0; a < stands.size(); ++a) {
-        std::ranges::sort(overlapping[a]);
+    const StandGrid grid(positions);
+    // A stand overlaps another only within their radii summed over 1.1, so within this
+    // stand's radius and the largest one.
+    std::vector<std::vector<std::uint32_t>> kept(stands.size());
+    for (std::uint32_t a = 0; a < stands.size(); ++a) {
+        const double reach_nm = std::min((stands[a].radius + largestRadius) / 1.1 * (1 + 1e-9), reachCap_nm);
+        if (reach_nm >= 0) kept[a] = keptNeighbours(stands, grid, a, reach_nm);
+    }
+    // Two stands are neighbours when each keeps the other, so that either one blocks the
+    // other; in stand order, as a walk over all stands would find them.
+    for (std::uint32_t a = 0; a < stands.size(); ++a) {
         std::vector<std::int32_t>& ids = stands[a].adjacentIds;
         ids.clear();
-        ids.reserve(overlapping[a].size());
-        for (const std::uint32_t b : overlapping[a]) ids.push_back(stands[b].standId);
+        for (const std::uint32_t b : kept[a])
+            if (std::ranges::binary_search(kept[b], a)) ids.push_back(stands[b].standId);
     }
 }
 

@@ -74,7 +74,9 @@ std::optional<bool> gf_isApfAvailable(const std::string& icao);
 std::string gf_learnedApfPath(const std::string& apfPath, const std::string& publisher);
 
 // Fills adjacentIds of every stand with the ids of the stands it overlaps (radii summed
-// above 1.1 times the distance). The stands must be numbered.
+// above 1.1 times the distance), in stand order. The stands must be numbered. The search
+// is bounded per stand: where stands crowd one spot, each keeps only its nearest few
+// overlapping stands, and two stands are neighbours only when each keeps the other.
 void lf_findOverlappingStands(std::vector<ParkPosition>& stands);
 
 } // namespace kiv

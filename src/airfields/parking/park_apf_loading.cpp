@@ -82,8 +82,16 @@ struct ApfLoad {
     std::optional<UserErrorException> userError;
 };
 
-// Steps from loading the file to the learned file, into plain records; raises what the
-// caller handles.
+// The stands are numbered 1..n in list order, the order they keep in parkPositions, and
+// find their neighbours.
+void numberStands(std::vector<ParkPosition>& stands) {
+    std::int32_t id = 0;
+    for (ParkPosition& stand : stands) stand.standId = ++id;
+    lf_findOverlappingStands(stands);
+}
+
+// Steps from loading the file to the numbered stands with their neighbours, into plain
+// records; raises what the caller handles.
 void readFile(const std::string& path, std::string_view localPath, ApfLoad& load) {
     ApfReading& reading = load.reading;
     pugi::xml_document document;
@@ -108,11 +116,13 @@ void readFile(const std::string& path, std::string_view localPath, ApfLoad& load
     reading.qf = gf_packQf(lf_readIntParameter(document, std::string(qfRealEntry)).value_or(-1),
                            lf_readIntParameter(document, std::string(qfSoftEntry)).value_or(-1));
     readLearnedFileOf(path, reading);
+    numberStands(reading.stands);
     load.complete = true;
 }
 
 // Off the main loop: the download of an archived file, the file and its learned file read
-// into plain records; the log lines and the main loop's steps are recorded in their order.
+// into plain records, the stands numbered with their neighbours; the log lines and the
+// main loop's steps are recorded in their order.
 ApfLoad readApf(const std::string& path, const std::atomic<bool>& stop) {
     ApfLoad load;
     EffectRecorder record(load.reading.effects);
@@ -134,17 +144,10 @@ ApfLoad readApf(const std::string& path, const std::atomic<bool>& stop) {
 
 BackgroundJob<ApfLoad> readingJob;
 
-void numberStands() {
-    std::int32_t id = 0;
-    for (ParkPosition& stand : parkPositions) stand.standId = ++id;
-    lf_findOverlappingStands(parkPositions);
-}
-
 void showLoaded(const std::string& path, const ApfInfo& info, QualityFactor qf) {
     const std::size_t count = parkPositions.size();
     mainWindow.standCount = count;
     gf_requestRedraw(statisticsBand);
-    numberStands();
     gf_publishStands();
     gf_log(fmt::format("Airport file read from \"{}\" for {}", apfHandmade ? info.learnedPath : path,
                        info.airport_name));

@@ -49,27 +49,78 @@ std::int64_t StandGrid::cellKey(std::int64_t row, std::int64_t column) const {
     return row * 4000003 + column;
 }
 
-std::vector<std::uint32_t> StandGrid::near(const LatLon& position, double range_nm) const {
-    std::vector<std::uint32_t> found;
-    if (cells_.empty() || !(range_nm >= 0)) return found;
+std::optional<StandGrid::Box> StandGrid::boxAround(const LatLon& position, double range_nm) const {
     // Beyond half the globe every stand may be near.
     const double dLat = std::min(range_nm, halfGlobe_nm) * degreesPerNm;
     const double dLon = lonHalfSpan(position.lat, dLat);
-    const bool everywhere = dLon < 0 || !(std::abs(position.lat) <= 90 && std::abs(position.lon) <= 180);
-    const std::int64_t rowFirst = everywhere ? 0 : cellOf(position.lat - dLat, latCell_deg);
-    const std::int64_t rowLast = everywhere ? 0 : cellOf(position.lat + dLat, latCell_deg);
-    const std::int64_t columnFirst = everywhere ? 0 : cellOf(position.lon - dLon, lonCell_deg_);
-    const std::int64_t columnLast = everywhere ? 0 : cellOf(position.lon + dLon, lonCell_deg_);
-    if (everywhere ||
-        (rowLast - rowFirst + 1) * (columnLast - columnFirst + 1) > static_cast<std::int64_t>(cells_.size())) {
+    if (dLon < 0 || !(std::abs(position.lat) <= 90 && std::abs(position.lon) <= 180)) return std::nullopt;
+    return Box{cellOf(position.lat - dLat, latCell_deg), cellOf(position.lat + dLat, latCell_deg),
+               cellOf(position.lon - dLon, lonCell_deg_), cellOf(position.lon + dLon, lonCell_deg_)};
+}
+
+std::vector<std::uint32_t> StandGrid::near(const LatLon& position, double range_nm) const {
+    std::vector<std::uint32_t> found;
+    if (cells_.empty() || !(range_nm >= 0)) return found;
+    const std::optional<Box> box = boxAround(position, range_nm);
+    if (!box || (box->rowLast - box->rowFirst + 1) * (box->columnLast - box->columnFirst + 1) >
+                    static_cast<std::int64_t>(cells_.size())) {
         for (const auto& [key, indices] : cells_) found.insert(found.end(), indices.begin(), indices.end());
     } else {
-        for (std::int64_t row = rowFirst; row <= rowLast; ++row)
-            for (std::int64_t column = columnFirst; column <= columnLast; ++column)
+        for (std::int64_t row = box->rowFirst; row <= box->rowLast; ++row)
+            for (std::int64_t column = box->columnFirst; column <= box->columnLast; ++column)
                 if (const auto cell = cells_.find(cellKey(row, column)); cell != cells_.end())
                     found.insert(found.end(), cell->second.begin(), cell->second.end());
     }
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::uint32_t> StandGrid::nearestFirst(const LatLon& position, double range_nm, std::uint32_t pivot,
+                                                   std::size_t perCell, std::size_t budget) const {
+    std::vector<std::uint32_t> found;
+    if (cells_.empty() || !(range_nm >= 0)) return found;
+    std::size_t spent = 0;
+    // A cell's indices are ascending: from the pivot's place outward, the nearer one first.
+    const auto take = [&](const std::vector<std::uint32_t>& indices) {
+        auto below = std::lower_bound(indices.begin(), indices.end(), pivot);
+        auto above = below;
+        const auto belowIsNearer = [&] {
+            return above == indices.end() || (below != indices.begin() && pivot - *(below - 1) <= *above - pivot);
+        };
+        for (std::size_t taken = 0; taken < std::min(perCell, indices.size()) && spent < budget; ++taken, ++spent)
+            found.push_back(belowIsNearer() ? *--below : *above++);
+    };
+    const auto visit = [&](std::int64_t row, std::int64_t column) {
+        ++spent;
+        if (const auto cell = cells_.find(cellKey(row, column)); cell != cells_.end()) take(cell->second);
+    };
+    const std::optional<Box> box = boxAround(position, range_nm);
+    if (!box) {
+        for (auto cell = cells_.begin(); cell != cells_.end() && spent < budget; ++cell) {
+            ++spent;
+            take(cell->second);
+        }
+        return found;
+    }
+    const std::int64_t row0 = cellOf(position.lat, latCell_deg);
+    const std::int64_t column0 = cellOf(position.lon, lonCell_deg_);
+    const std::int64_t lastRing = std::max({row0 - box->rowFirst, box->rowLast - row0, column0 - box->columnFirst,
+                                            box->columnLast - column0});
+    for (std::int64_t ring = 0; ring <= lastRing && spent < budget; ++ring) {
+        const std::int64_t rowFirst = std::max(box->rowFirst, row0 - ring);
+        const std::int64_t rowLast = std::min(box->rowLast, row0 + ring);
+        const std::int64_t columnFirst = std::max(box->columnFirst, column0 - ring);
+        const std::int64_t columnLast = std::min(box->columnLast, column0 + ring);
+        for (std::int64_t row = rowFirst; row <= rowLast && spent < budget; ++row) {
+            if (row == row0 - ring || row == row0 + ring) {
+                for (std::int64_t column = columnFirst; column <= columnLast && spent < budget; ++column)
+                    visit(row, column);
+            } else {
+                if (column0 - ring >= box->columnFirst) visit(row, column0 - ring);
+                if (column0 + ring <= box->columnLast && spent < budget) visit(row, column0 + ring);
+            }
+        }
+    }
     return found;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +27,23 @@ public:
     // ascending.
     std::vector<std::uint32_t> near(const LatLon& position, double range_nm) const;
 
+    // Like near, but nearest first and bounded, however many positions crowd the range:
+    // the cells ring by ring outward from the position's cell, of each cell at most
+    // `perCell` indices, those nearest to `pivot`; the walk stops once `budget` cells and
+    // indices together have been looked at.
+    std::vector<std::uint32_t> nearestFirst(const LatLon& position, double range_nm, std::uint32_t pivot,
+                                            std::size_t perCell, std::size_t budget) const;
+
 private:
+    // The rows and columns of the cells a range covers.
+    struct Box {
+        std::int64_t rowFirst, rowLast, columnFirst, columnLast;
+    };
+
     std::int64_t cellKey(std::int64_t row, std::int64_t column) const;
+    // nullopt when the range may reach every cell (it reaches a pole, or the position lies
+    // off the globe).
+    std::optional<Box> boxAround(const LatLon& position, double range_nm) const;
 
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
     double lonCell_deg_ = 0;

@@ -10,7 +10,7 @@ namespace kiv {
 namespace {
 
 // The grid's cells are sized at the first stand's latitude; a stand near the asked position
-// is found wherever on the globe it is asked from. The first stand lies on the equator,
+// is found wherever on the globe it is asked from, by both searches. The first stand lies on the equator,
 // 20,000 more (so the grid has more cells than any box asked here) far away, and the stand
 // looked for 0.9 nm from the asked position, inside the range of 1 nm.
 TEST(StandGridTest, AStandWithinTheRangeIsFoundAtEveryLatitude) {
@@ -32,9 +32,13 @@ TEST(StandGridTest, AStandWithinTheRangeIsFoundAtEveryLatitude) {
         const LatLon stand{c.lat + dLat, 30 + dLon};
         ASSERT_LT(gf_distanceNm(asked, stand), range_nm);
         positions.push_back(stand);
-        const std::vector<std::uint32_t> near = StandGrid(positions).near(asked, range_nm);
-        EXPECT_TRUE(std::binary_search(near.begin(), near.end(), static_cast<std::uint32_t>(positions.size() - 1)));
+        const StandGrid grid(positions);
+        const auto last = static_cast<std::uint32_t>(positions.size() - 1);
+        const std::vector<std::uint32_t> near = grid.near(asked, range_nm);
+        EXPECT_TRUE(std::binary_search(near.begin(), near.end(), last));
         EXPECT_LT(near.size(), 100u); // a few cells were searched, not every stand
+        const std::vector<std::uint32_t> nearestFirst = grid.nearestFirst(asked, range_nm, 0, 100, 100000);
+        EXPECT_TRUE(std::ranges::find(nearestFirst, last) != nearestFirst.end());
     }
 }
 
