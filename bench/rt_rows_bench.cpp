@@ -1,10 +1,11 @@
 // The Traffic Reader's rows against the JSON parser: processLine over the 500 rows of one
 // live reply, and parsing the same reply's text. The goal is rows read in at most twice the
-// time of the parse.
+// time of the parse, and the readers' bounded parse within 1.5 times the library's own.
 
 #include "bench_program.hpp"
 #include "core/geodesy.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
 
 #include <fmt/format.h>
@@ -44,6 +45,15 @@ void parseReply(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(parseReply);
+
+void parseReplyWithinTheBounds(benchmark::State& state) {
+    for (auto _ : state) {
+        json reply = kiv::gf_parseRtReply(replyText());
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(parseReplyWithinTheBounds);
 
 void processLineOfEveryRow(benchmark::State& state) {
     const json reply = json::parse(replyText());

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +108,15 @@ protected:
                                                   {"SKYVANE_SEED", "1"}};
         variables.insert(variables.end(), more.begin(), more.end());
         return std::make_unique<test::ProgramProcess>(box_.program(), variables, box_.root() / "output.txt");
+    }
+
+    // Frankfurt's stock airport file with two stands on the download server: the static
+    // parking of the user's airport asks for the parked traffic.
+    void serveFrankfurtStands() const {
+        downloads_.serve("P3D/archive/stock/EDDF.xml",
+                         test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}},
+                                              "<parkpos id=\"A1\" latitude=\"50.0450\" longitude=\"8.5800\" radius=\"20\"/>"
+                                              "<parkpos id=\"A2\" latitude=\"50.0453\" longitude=\"8.5805\" radius=\"20\"/>"));
     }
 
     std::filesystem::path snapshotPath() const { return box_.root() / "window.png"; }
@@ -262,10 +272,7 @@ TEST_F(WholeProgramTest, TrafficIsInjectedMovedAndRemovedAtTheClose) {
 TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) {
     json rt = demoTraffic();
     rt["faults"] = json::array({{{"request", "parked"}, {"number", 1}, {"count", 1}, {"stall_s", 25}}});
-    downloads_.serve("P3D/archive/stock/EDDF.xml",
-                     test::airportFileXml({{"airport_name", "Frankfurt"}, {"altitude", "364"}},
-                                          "<parkpos id=\"A1\" latitude=\"50.0450\" longitude=\"8.5800\" radius=\"20\"/>"
-                                          "<parkpos id=\"A2\" latitude=\"50.0453\" longitude=\"8.5805\" radius=\"20\"/>"));
+    serveFrankfurtStands();
     const auto program = start(rt, simulatorAtFrankfurt(json::array()));
     const auto parkingCompleted = [] {
         const std::string log = test::logText();
@@ -341,6 +348,53 @@ TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHold
     EXPECT_GE(live, 1u) << traceText();
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+}
+
+// Valid JSON replies of 30 MB (one array of zeros, some 30 KB gzip-compressed on the wire)
+// to every request of a session: the history, every live request, the nearest station after
+// the first, every weather request, the parked traffic and the deauthentication at the
+// close. Each is reported as a failed reply, the readers go on, and the whole program stays
+// under 300 MB.
+TEST_F(WholeProgramTest, RepliesOf30MbOfValidJsonFailAndKeepTheProgramUnder300Mb) {
+    constexpr std::size_t limit_bytes = 300u << 20;
+    json rt = demoTraffic();
+    rt["faults"] = json::array();
+    for (const auto& [request, number] : {std::pair{"history", 1}, std::pair{"traffic", 1}, std::pair{"nearestmetar", 2},
+                                          std::pair{"weather", 1}, std::pair{"parked", 1}, std::pair{"deauth", 1}})
+        rt["faults"].push_back({{"request", request}, {"number", number}, {"count", 0}, {"zeros_mb", 30}});
+    serveFrankfurtStands();
+    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    const auto logMentions = [](std::string_view text) { return test::logText().find(text) != std::string::npos; };
+    for (const char* failed :
+         {"===> buffer: the reply holds more than 500000 values", "===> receive: the reply holds more than 500000 values",
+          " nearestmetar code_w: Failed writing received data", " weather code_w: Failed writing received data",
+          " curl parkedtraffic code_pt: Failed writing received data"})
+        EXPECT_TRUE(test::waitUntil([&] { return logMentions(failed); }, 60s)) << failed;
+    // The readers go on asking.
+    const std::size_t live = rt_->formsOf("traffic").size();
+    EXPECT_TRUE(test::waitUntil([&] { return rt_->formsOf("traffic").size() >= live + 2; }, 30s));
+    // The peak so far (the whole life's peak, should the program have ended meanwhile).
+    EXPECT_FALSE(program->waitForExit(0ms).has_value()) << test::logText();
+    EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
+    const std::string log = test::logText();
+    EXPECT_NE(log.find(" Deauthentication code: Failed writing received data"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has stopped with an error"), std::string::npos) << log;
+    EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+}
+
+// The authentication answered by 30 MB of valid JSON fails as any failed reply does: no
+// session, the session start reports the reader error and the program ends, under 300 MB.
+TEST_F(WholeProgramTest, AnAuthenticationReplyOf30MbOfValidJsonFailsTheStartUnder300Mb) {
+    json rt = trafficAroundTheUser();
+    rt["faults"] = json::array({{{"request", "auth"}, {"count", 0}, {"zeros_mb", 30}}});
+    const auto program = start(rt, simulatorAtFrankfurt(json::array()));
+    ASSERT_TRUE(waitForLogLine("Error Reader error")) << test::logText();
+    EXPECT_EQ(program->waitForExit(30s), 5) << test::logText();
+    EXPECT_NE(test::logText().find(" Authentication code: Failed writing received data"), std::string::npos)
+        << test::logText();
+    EXPECT_LT(program->peakResidentBytes().value_or(300u << 20), 300u << 20);
 }
 
 // An account without time shifting: the session start switches a kept simulator time off

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ void ProgramProcess::sendSignal(int signal) const {
 }
 
 std::optional<std::size_t> ProgramProcess::peakResidentBytes() const {
-    if (exitCode_) return std::nullopt;
+    if (exitCode_) return peakAtExit_;
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -122,9 +123,12 @@ std::optional<int> ProgramProcess::waitForExit(std::chrono::milliseconds limit) 
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!exitCode_) {
         int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        struct rusage usage {};
+        const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
             exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // ru_maxrss in kilobytes.
+            peakAtExit_ = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
             break;
         }
         if (std::chrono::steady_clock::now() > end) break;

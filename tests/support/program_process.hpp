@@ -60,13 +60,15 @@ public:
     // within the limit; nullopt while it still runs.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
-    // The most resident memory the running process has had so far (VmHWM of its
-    // /proc/<pid>/status), in bytes; nullopt once it has ended.
+    // The most resident memory the process has had so far, in bytes: while it runs the
+    // VmHWM of its /proc/<pid>/status, once waitForExit has seen it end its whole life's
+    // peak (the maximum resident size the kernel reports for it then).
     std::optional<std::size_t> peakResidentBytes() const;
 
 private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
+    std::optional<std::size_t> peakAtExit_;
 };
 
 } // namespace kiv::test

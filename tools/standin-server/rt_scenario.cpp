@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -44,8 +46,25 @@ Flight readFlight(const json& item) {
     return flight;
 }
 
+// "[0,0,...,0]" of at least `megabytes` MB; one text per size, shared by the faults.
+std::shared_ptr<const std::string> zerosBody(double megabytes) {
+    static std::map<double, std::shared_ptr<const std::string>> made;
+    std::shared_ptr<const std::string>& body = made[megabytes];
+    if (!body) {
+        const auto bytes = static_cast<std::size_t>(megabytes * 1024 * 1024);
+        std::string text;
+        text.reserve(bytes + 2);
+        text += "[0";
+        while (text.size() < bytes) text += ",0";
+        text += ']';
+        body = std::make_shared<const std::string>(std::move(text));
+    }
+    return body;
+}
+
 Fault readFault(const json& item) {
-    checkKeys(item, {"request", "number", "count", "status", "message", "body", "empty", "stall_s"}, "a fault");
+    checkKeys(item, {"request", "number", "count", "status", "message", "body", "zeros_mb", "empty", "stall_s"},
+              "a fault");
     Fault fault;
     fault.request = text(item, "request");
     static const std::set<std::string> kinds = {"auth", "deauth", "nearestmetar", "weather", "traffic", "history", "parked"};
@@ -54,7 +73,8 @@ Fault readFault(const json& item) {
     fault.count = item.value("count", 1);
     if (item.contains("status")) fault.status = item.at("status").get<int>();
     fault.message = text(item, "message");
-    if (item.contains("body")) fault.body = item.at("body").get<std::string>();
+    if (item.contains("body")) fault.body = std::make_shared<const std::string>(item.at("body").get<std::string>());
+    if (item.contains("zeros_mb")) fault.body = zerosBody(number(item, "zeros_mb"));
     fault.empty = item.value("empty", false);
     fault.stallS = number(item, "stall_s");
     return fault;

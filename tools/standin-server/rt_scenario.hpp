@@ -21,9 +21,12 @@
 // Fault requests: auth, deauth, nearestmetar, weather, traffic (live), history, parked;
 // "number" counts the requests of that kind from 1, "count" how many in a row (0: all
 // from there on). A fault gives a "status" (with "message"), a raw "body", an "empty"
-// body, or a "stall_s" before the normal answer.
+// body, or a "stall_s" before the normal answer; "zeros_mb": n gives a body of valid JSON
+// of n MB, one array of zeros ("[0,0,...,0]"). Bodies go out gzip-compressed when the
+// request accepts it, as every reply of the server does.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +68,7 @@ struct Fault {
     int count = 1;
     std::optional<int> status;
     std::string message;
-    std::optional<std::string> body;
+    std::shared_ptr<const std::string> body;  // shared: a body of many MB is held once
     bool empty = false;
     double stallS = 0;
 

@@ -17,6 +17,7 @@
 #include "core/version.hpp"
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "traffic/realtraffic/rt_rows.hpp"
 
 #include <algorithm>
@@ -91,18 +92,30 @@ bool lf_categoryWanted(std::string_view type) {
 
 BackgroundJob<ParkedTrafficReply> parkedJob;
 
-// The handling of a reply on the caller's thread: the ages, the age limit, youngest first,
-// one per stand and per callsign.
-void lf_orderParkedTraffic(std::vector<ParkedTrafficRecord>& list) {
+// On the request's thread: the ages, youngest first (records of one age in the order of
+// their keys).
+void lf_ageParkedTraffic(std::vector<ParkedTrafficRecord>& list) {
     const std::int64_t now = gf_nowSeconds();
     for (ParkedTrafficRecord& record : list) record.age = gf_parkedAge(now, record.reportTime);
-    if (!RT_PARKTRAFFIC_ONLY.current) lf_dropOldParkedTraffic(list);
     std::stable_sort(list.begin(), list.end(),
                      [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.age < b.age; });
+}
+
+// On the main loop, with the user's choices as they are now: the categories the user
+// wants, not on the reserved stand nor on the stand of the user aircraft, the age limit,
+// one per stand and per callsign. The rows come youngest first, so the youngest report of
+// a stand or callsign is kept.
+std::vector<ParkedTrafficRecord> lf_chooseParkedTraffic(std::vector<ParkedTrafficRecord>&& rows) {
+    const std::string reservedStand = gf_parkAirportSnapshot().reservedStand;
+    const std::string userStand = gf_nearestStandName(gf_userAircraftPosition().position);
+    std::erase_if(rows, [&](const ParkedTrafficRecord& record) {
+        return !lf_categoryWanted(record.type) || record.stand == reservedStand || record.stand == userStand;
+    });
+    if (!RT_PARKTRAFFIC_ONLY.current) lf_dropOldParkedTraffic(rows);
     std::vector<ParkedTrafficRecord> unique;
     bool dropped = false;
-    lf_uniqueParkedTraffic(list, unique, dropped);
-    if (dropped) list = std::move(unique);
+    lf_uniqueParkedTraffic(rows, unique, dropped);
+    return dropped ? std::move(unique) : std::move(rows);
 }
 
 bool lf_handleParkedReply(ParkedTrafficReply& reply) {
@@ -117,7 +130,6 @@ bool lf_handleParkedReply(ParkedTrafficReply& reply) {
             lf_rtLog(fmt::format("RT parkedtraffic error status: {}", status), true);
         return false;
     }
-    lf_orderParkedTraffic(reader.parkedTraffic);
     return true;
 }
 
@@ -179,6 +191,7 @@ ParkedTrafficReply TrafficReader::fetchParkedTraffic(const ParkedTrafficQuery& q
     ParkedTrafficReply reply;
     if (query.guid.empty()) return reply;
     reply.session = true;
+    std::string body;
     try {
         RtForm form;
         form.add("GUID", query.guid)
@@ -188,12 +201,35 @@ ParkedTrafficReply TrafficReader::fetchParkedTraffic(const ParkedTrafficQuery& q
             .addFixed("right", query.box.right, 2)
             .add("querytype", "parkedtraffic")
             .add("toffset", query.toffset);
-        reply.transfer = perform(parkedCurl, reply.body, "traffic", form, reply.error, &stop);
+        reply.transfer = perform(parkedCurl, body, "traffic", form, maximumParkedReply_bytes, reply.error, &stop);
     } catch (const std::exception& e) {
         reply.transfer = RtTransfer::failed;
         reply.error = e.what();
     }
+    if (reply.transfer == RtTransfer::body || reply.transfer == RtTransfer::emptyBody)
+        readParkedReply(body, reply, stop);
     return reply;
+}
+
+void TrafficReader::readParkedReply(std::string_view body, ParkedTrafficReply& reply, const std::atomic<bool>& stop) {
+    try {
+        const nlohmann::json parsed = gf_parseRtReply(body);
+        reply.status = gf_rtReplyStatus(parsed);
+        if (reply.status != rtStatus::ok) return;
+        const auto data = parsed.find("data");
+        if (data != parsed.end() && !gf_isEmptyJson(*data)) {
+            if (!data->is_object()) throw std::runtime_error("the parked traffic data is no object");
+            for (const auto& entry : data->items()) {
+                // A stopped request's reply is dropped unread.
+                if (stop) return;
+                processParkedTrafficLine(entry.key(), entry.value(), reply.rows);
+            }
+        }
+        lf_ageParkedTraffic(reply.rows);
+    } catch (const std::exception& e) {
+        reply.rows.clear();
+        reply.unreadable = e.what();
+    }
 }
 
 bool TrafficReader::parkedtraffic(ParkedTrafficReply& reply, int& status) {
@@ -209,18 +245,10 @@ bool TrafficReader::parkedtraffic(ParkedTrafficReply& reply, int& status) {
                      true);
             return false;
         }
-        parkedResponse = std::move(reply.body);
-        const nlohmann::json parsed = nlohmann::json::parse(parkedResponse);
-        status = gf_rtReplyStatus(parsed);
+        status = reply.status;
+        if (reply.unreadable) throw std::runtime_error(*reply.unreadable);
         if (status != rtStatus::ok) return false;
-        std::vector<ParkedTrafficRecord> list;
-        const auto data = parsed.find("data");
-        if (data != parsed.end() && !gf_isEmptyJson(*data)) {
-            if (!data->is_object()) throw std::runtime_error("the parked traffic data is no object");
-            for (const auto& entry : data->items())
-                processParkedTrafficLine(entry.key(), entry.value(), list);
-        }
-        parkedTraffic = std::move(list);
+        parkedTraffic = lf_chooseParkedTraffic(std::move(reply.rows));
         return true;
     } catch (const std::exception& e) {
         lf_rtLog(fmt::format("{}: {}", "parkedtraffic", e.what()), true);
@@ -228,6 +256,8 @@ bool TrafficReader::parkedtraffic(ParkedTrafficReply& reply, int& status) {
     }
 }
 
+// One row into a record of `list`, on the request's thread: the tests of the row itself
+// and of the data base.
 void TrafficReader::processParkedTrafficLine(const std::string& key, const nlohmann::json& row,
                                              std::vector<ParkedTrafficRecord>& list) {
     try {
@@ -248,13 +278,10 @@ void TrafficReader::processParkedTrafficLine(const std::string& key, const nlohm
             throw SysErrorException(744, fmt::format("lalo:{}", gf_latLonText(position)));
         record.callsign = lf_parkedCallsign(gf_rowText(row, 6));
         lf_completeFromDbase(record);
-        if (record.type.empty() || !gf_isKnownModel(record.type) || !lf_categoryWanted(record.type)) return;
+        if (record.type.empty() || !gf_isKnownModel(record.type)) return;
         const nlohmann::json& stand = gf_rowItem(row, 2);
         if (!stand.is_string()) return;
         record.stand = stand.get<std::string>();
-        if (record.stand == gf_parkAirportSnapshot().reservedStand ||
-            record.stand == gf_nearestStandName(gf_userAircraftPosition().position))
-            return;
         list.push_back(std::move(record));
     } catch (const SysErrorException&) {
         // A position out of range: the row is left out without a word.

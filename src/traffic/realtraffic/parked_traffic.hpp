@@ -1,8 +1,9 @@
 #pragma once
 // The parked traffic reader: the aircraft the service reports parked around the park
 // airport, for the parking calculation. The transfer runs on a thread of its own, so that a
-// slow or stalled service never holds the main loop; the reply is read on the main loop
-// (its rows are checked against the stand tables) into trafficReader.parkedTraffic.
+// slow or stalled service never holds the main loop, and so do the parsing of the reply and
+// the reading of its rows (against the data base); the main loop only keeps the rows that
+// pass the user's choices and the stand tables, into trafficReader.parkedTraffic.
 
 #include "traffic/realtraffic/traffic_records.hpp"
 

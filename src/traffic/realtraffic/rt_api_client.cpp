@@ -47,14 +47,15 @@ std::string gf_rtApiBase() {
     return base;
 }
 
-std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target) {
+std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target,
+                              std::size_t limit) {
     if (target == nullptr) return 0;
     try {
         const std::size_t bytes = size * nmemb;
         if (nmemb != 0 && bytes / nmemb != size) throw std::length_error("block size overflows");
-        if (bytes > maximumReply_bytes - std::min(target->size(), maximumReply_bytes)) {
+        if (bytes > limit - std::min(target->size(), limit)) {
             std::string().swap(*target);
-            throw std::length_error(fmt::format("the reply exceeds {} bytes", maximumReply_bytes));
+            throw std::length_error(fmt::format("the reply exceeds {} bytes", limit));
         }
         target->append(data, bytes);
         return bytes;
@@ -69,8 +70,15 @@ namespace {
 
 std::atomic<std::int64_t> requestTimeLimit_ms{defaultRtRequestTimeLimit_ms};
 
+// Where one transfer writes its body, and how much it may write.
+struct ReplyTarget {
+    std::string* body;
+    std::size_t limit;
+};
+
 std::size_t lf_writeCallback(char* data, std::size_t size, std::size_t nmemb, void* target) {
-    return lf_callbackwriter(data, size, nmemb, static_cast<std::string*>(target));
+    const auto* reply = static_cast<const ReplyTarget*>(target);
+    return lf_callbackwriter(data, size, nmemb, reply->body, reply->limit);
 }
 
 std::string lf_escape(std::string_view value) {
@@ -159,15 +167,16 @@ void RtApiClient::resetClient() {
 }
 
 RtTransfer RtApiClient::perform(CURL*& handle, std::string& body, std::string_view endpoint, const RtForm& form,
-                                std::string& error, const std::atomic<bool>* stop) {
+                                std::size_t limit, std::string& error, const std::atomic<bool>* stop) {
     body.clear();
+    ReplyTarget target{&body, limit};
     handle = curl_easy_init();
     if (handle == nullptr) return RtTransfer::noHandle;
     const std::string url = fmt::format("{}{}", gf_rtApiBase(), endpoint);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "deflate,gzip");
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, form.text().c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_writeCallback);
     gf_applyTransferLimits(handle);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeLimit_ms.load()));

@@ -59,16 +59,22 @@ inline constexpr std::int64_t defaultRtRequestTimeLimit_ms = 30000;
 void gf_setRtRequestTimeLimit(std::int64_t limit_ms);
 std::int64_t gf_rtRequestTimeLimit();
 
-// The largest reply body kept, after decoding: many times a full traffic reply of a wide
-// query box (a few MB), far below what would exhaust the memory (a few MB of gzip can
-// decode to gigabytes).
+// The largest reply body kept, after decoding, by request: many times what a real reply
+// needs, far below what would exhaust the memory (a few MB of gzip can decode to
+// gigabytes). Live and history traffic: a full traffic reply of a wide query box holds a
+// few MB.
 inline constexpr std::size_t maximumReply_bytes = 32 * 1024 * 1024;
+// Parked traffic within 3 nm of one airport: some 120 bytes a parked aircraft.
+inline constexpr std::size_t maximumParkedReply_bytes = 4 * 1024 * 1024;
+// The session and the weather (auth, deauth, nearestmetar, weather): a few KB at most.
+inline constexpr std::size_t maximumSmallReply_bytes = 1024 * 1024;
 
 // libcurl's write callback of every request: appends the bytes to the target text. 0 (which
 // makes libcurl fail the transfer with a write error) when there is no target or the bytes
 // cannot be stored, so a cut reply is never taken for a whole one. A reply that would grow
-// beyond maximumReply_bytes is logged and dropped, and its memory given back.
-std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target);
+// beyond `limit` bytes is logged and dropped, and its memory given back.
+std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target,
+                              std::size_t limit = maximumReply_bytes);
 
 // A form text of percent-encoded values: add("GUID", guid) gives "GUID=..." joined by '&'.
 class RtForm {
@@ -133,12 +139,13 @@ public:
 
 protected:
     // One request on `handle` into `body`: a new handle, the options, the transfer, the
-    // clean-up. `error` receives libcurl's text of a failed transfer.
-    // With `stop`, the transfer ends soon after the flag is set (a request on a thread of its own).
+    // clean-up. `error` receives libcurl's text of a failed transfer; a body beyond `limit`
+    // bytes fails the transfer. With `stop`, the transfer ends soon after the flag is set (a
+    // request on a thread of its own).
     RtTransfer perform(CURL*& handle, std::string& body, std::string_view endpoint, const RtForm& form,
-                       std::string& error, const std::atomic<bool>* stop = nullptr);
-    RtTransfer perform(std::string_view endpoint, const RtForm& form, std::string& error) {
-        return perform(curl, response, endpoint, form, error);
+                       std::size_t limit, std::string& error, const std::atomic<bool>* stop = nullptr);
+    RtTransfer perform(std::string_view endpoint, const RtForm& form, std::size_t limit, std::string& error) {
+        return perform(curl, response, endpoint, form, limit, error);
     }
     // Sleeps `ms`, ending early when the stop flag is set; true when it was set.
     bool pause(std::int32_t ms) const;
@@ -151,12 +158,15 @@ struct ParkedTrafficQuery {
     std::int64_t toffset = 0;
 };
 
-// What the parked-traffic transfer brought.
+// What the parked-traffic request brought, read on the request's own thread: the reply
+// parsed and its rows made records with every test that needs no main-loop state.
 struct ParkedTrafficReply {
     bool session = false;            // a session existed and the request was made
     RtTransfer transfer = RtTransfer::noHandle;
-    std::string body;
     std::string error;               // libcurl's text of a failed transfer
+    int status = rtStatus::none;     // the status of a parsed reply
+    std::optional<std::string> unreadable;  // why a body that came could not be read
+    std::vector<ParkedTrafficRecord> rows;  // status 200: the rows that passed, youngest first
 };
 
 // Everything the rows of one reply are read against, taken once per reply.
@@ -173,10 +183,12 @@ public:
     bool buffer(int& status);
     // Deauthenticates the session at exit.
     void deauthenticate();
-    // The parked-traffic transfer for parkedBox, on the request's own thread (see
-    // parked_traffic.hpp): touches only parkedCurl and the copies it is given.
+    // The parked-traffic transfer for parkedBox and the reading of its reply, on the
+    // request's own thread (see parked_traffic.hpp): touches only parkedCurl, the copies it
+    // is given and the data base, which stays as it is while a session runs.
     ParkedTrafficReply fetchParkedTraffic(const ParkedTrafficQuery& query, const std::atomic<bool>& stop);
-    // Reads the reply of the parked-traffic transfer into parkedTraffic; true when a reply was read.
+    // On the main loop: reports a failed request, or puts the rows that pass the tests of
+    // the user's choices and stands into parkedTraffic; true when a reply was read.
     bool parkedtraffic(ParkedTrafficReply& reply, int& status);
 
     // Reads every row of one "data" object into `batch` (rows that fail a test are left out).
@@ -197,7 +209,6 @@ public:
     std::vector<ParkedTrafficRecord> parkedTraffic;   // the parked targets of the last parked request
     QueryBox liveBox{52.44, 52.17, 4.54, 4.98};       // under boxMutex
     QueryBox parkedBox{52.44, 52.17, 4.54, 4.98};
-    std::string parkedResponse;
     CURL* parkedCurl = nullptr;
     std::vector<TrafficRecord> batch;                 // the targets of one reply
     std::set<std::string> seenCallsigns;              // under seenMutex
@@ -221,6 +232,7 @@ private:
     void noteSeen(const TrafficRecord& record);
     bool filterCallsign(const nlohmann::json& row, TrafficRecord& record, const RowContext& context);
     void announceBlocked(const TrafficRecord& record, const std::string& blocked);
+    void readParkedReply(std::string_view body, ParkedTrafficReply& reply, const std::atomic<bool>& stop);
     void processParkedTrafficLine(const std::string& key, const nlohmann::json& row,
                                   std::vector<ParkedTrafficRecord>& list);
 };

@@ -14,6 +14,7 @@
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_rows.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "shared/main_window.hpp"
 #include "shared/status_line.hpp"
 
@@ -76,11 +77,11 @@ bool WeatherReader::authenticate(int& status) {
         RtForm form;
         form.add("license", rtCredentialValue()).add("software", fmt::format("{}_{}", productTag, programVersion.toString()));
         std::string error;
-        const RtTransfer transfer = perform("auth", form, error);
+        const RtTransfer transfer = perform("auth", form, maximumSmallReply_bytes, error);
         if (transfer == RtTransfer::failed) {
             lf_rtLog(fmt::format("{} Authentication code: {}", lf_nowText(), error), false);
         } else if (transfer != RtTransfer::noHandle) {
-            const nlohmann::json reply = nlohmann::json::parse(response);
+            const nlohmann::json reply = gf_parseRtReply(response);
             const int replied = gf_rtReplyStatus(reply);
             if (lf_failsAuthentication(replied))
                 status = replied;
@@ -169,13 +170,13 @@ void TrafficReader::deauthenticate() {
         RtForm form;
         form.add("GUID", guid);
         std::string error;
-        const RtTransfer transfer = perform("deauth", form, error);
+        const RtTransfer transfer = perform("deauth", form, maximumSmallReply_bytes, error);
         if (transfer == RtTransfer::failed) {
             lf_rtLog(fmt::format("{} Deauthentication code: {}", lf_nowText(), error), false);
             return;
         }
         if (transfer == RtTransfer::noHandle) return;
-        const nlohmann::json reply = nlohmann::json::parse(response);
+        const nlohmann::json reply = gf_parseRtReply(response);
         const int status = gf_rtReplyStatus(reply);
         if (status != rtStatus::ok) {
             lf_rtLog(fmt::format("Deauthentication failed, status: {}", status), true);

@@ -10,6 +10,7 @@
 #include "core/version.hpp"
 #include "platform/clock.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "traffic/realtraffic/traffic_handover.hpp"
 #include "traffic/realtraffic/traffic_line.hpp"
 #include "shared/main_window.hpp"
@@ -124,11 +125,11 @@ bool TrafficReader::receive(int& status) {
 // One live request; true when its status ends the loop.
 bool TrafficReader::liveRequest(int& status) {
     std::string error;
-    const RtTransfer transfer = perform("traffic", lf_liveForm(*this), error);
+    const RtTransfer transfer = perform("traffic", lf_liveForm(*this), maximumReply_bytes, error);
     if (!lf_bodyArrived(transfer, error,
                         {"curl init error ?", "{} curl traffic code_t: {}", "traffic receive: empty content"}))
         return false;
-    const nlohmann::json reply = nlohmann::json::parse(response);
+    const nlohmann::json reply = gf_parseRtReply(response);
     const int replied = gf_rtReplyStatus(reply);
     if (replied == rtStatus::ok) {
         rrl = pauseFromReply(reply, "rrl");
@@ -158,10 +159,10 @@ bool TrafficReader::buffer(int& status) {
         RtForm form = lf_liveForm(*this);
         form.add("buffercount", std::int64_t{historyCount}).add("buffertime", std::int64_t{historySpacing_s});
         std::string error;
-        const RtTransfer transfer = perform("traffic", form, error);
+        const RtTransfer transfer = perform("traffic", form, maximumReply_bytes, error);
         if (lf_bodyArrived(transfer, error,
                            {"curl init error ?", "{} buffer traffic code_t: {}", "buffer traffic: empty content"})) {
-            const nlohmann::json reply = nlohmann::json::parse(response);
+            const nlohmann::json reply = gf_parseRtReply(response);
             const int replied = gf_rtReplyStatus(reply);
             if (replied == rtStatus::ok) {
                 rrl = pauseFromReply(reply, "rrl");

@@ -10,6 +10,7 @@
 #include "platform/clock.hpp"
 #include "platform/numbers.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "traffic/realtraffic/traffic_reader.hpp"
 #include "shared/main_window.hpp"
 
@@ -90,9 +91,9 @@ bool WeatherReader::nearestmetar(int& status) {
         RtForm form;
         form.add("GUID", guid).add("toffset", std::int64_t{toffset.load()}).addFixed("lat", user.lat, 4).addFixed("lon", user.lon, 4);
         std::string error;
-        const RtTransfer transfer = perform("nearestmetar", form, error);
+        const RtTransfer transfer = perform("nearestmetar", form, maximumSmallReply_bytes, error);
         if (lf_bodyArrived(transfer, error, {nullptr, "{} nearestmetar code_w: {}", "nearest metar: empty content"})) {
-            const nlohmann::json reply = nlohmann::json::parse(response);
+            const nlohmann::json reply = gf_parseRtReply(response);
             const int replied = gf_rtReplyStatus(reply);
             if (replied == rtStatus::ok) {
                 const auto data = reply.find("data");
@@ -135,11 +136,11 @@ bool WeatherReader::weatherRequest(int& status, bool& endLoop) {
         .add("alt", user.altitudeFt < 1 ? std::int64_t{0} : static_cast<std::int64_t>(std::min(user.altitudeFt, 1e9)))
         .add("airports", metarIcao);
     std::string error;
-    const RtTransfer transfer = perform("weather", form, error);
+    const RtTransfer transfer = perform("weather", form, maximumSmallReply_bytes, error);
     if (!lf_bodyArrived(transfer, error,
                         {"curl init error ?", "{} weather code_w: {}", "Empty content?, no QNH to be found"}))
         return false;
-    const nlohmann::json reply = nlohmann::json::parse(response);
+    const nlohmann::json reply = gf_parseRtReply(response);
     const int replied = gf_rtReplyStatus(reply);
     if (replied == rtStatus::ok) {
         wrrl = pauseFromReply(reply, "wrrl");

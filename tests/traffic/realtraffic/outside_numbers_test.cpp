@@ -108,11 +108,12 @@ TEST_F(OutsideNumbersTest, AReplyBeyondTheLimitFailsAndGivesItsMemoryBack) {
     EXPECT_FALSE(weatherReader.authenticate(status));
     EXPECT_TRUE(weatherReader.guid.empty());
     EXPECT_LT(weatherReader.response.capacity(), 1u << 20);
-    EXPECT_TRUE(test::logMentions(fmt::format("the reply exceeds {} bytes", maximumReply_bytes)));
+    EXPECT_TRUE(test::logMentions(fmt::format("the reply exceeds {} bytes", maximumSmallReply_bytes)));
 
     trafficReader.guid = "g";
     box_.markLog();
     EXPECT_FALSE(test::readParkedTraffic());
+    EXPECT_TRUE(test::logMentions(fmt::format("the reply exceeds {} bytes", maximumParkedReply_bytes)));
     EXPECT_TRUE(test::logMentions(" curl parkedtraffic code_pt: "));
 }
 

@@ -8,6 +8,9 @@
 #include "traffic/realtraffic/parked_traffic.hpp"
 
 #include <limits>
+#include <optional>
+#include <set>
+#include <string>
 
 namespace kiv {
 namespace {
@@ -49,8 +52,10 @@ json egllScenario() {
         {{"request", "parked"}, {"number", 6}, {"body", "<html>"}},
         {{"request", "parked"}, {"number", 7}, {"empty", true}},
         {{"request", "parked"}, {"number", 8}, {"status", 401}},
-        {{"request", "parked"}, {"number", 9}, {"status", 400}},
-        {{"request", "parked"}, {"number", 10}, {"status", 403}},
+        {{"request", "parked"}, {"number", 9}, {"zeros_mb", 30}},
+        {{"request", "parked"}, {"number", 10}, {"zeros_mb", test::zerosBeyondTheValueBound_mb()}},
+        {{"request", "parked"}, {"number", 11}, {"status", 400}},
+        {{"request", "parked"}, {"number", 12}, {"status", 403}},
     });
     return scenario;
 }
@@ -110,6 +115,31 @@ TEST_F(ParkedTrafficTest, TheParkedAircraftYoungestFirstOnePerStandAndCallsign) 
     EXPECT_EQ(result(), expected);
 }
 
+// The reply is parsed and its rows read on the request's thread: a row's line is logged
+// before the main loop takes the reply. The user's choices and the stands are applied as
+// they are when the main loop takes it.
+TEST_F(ParkedTrafficTest, TheRowsAreReadOffTheMainLoopAndChosenWhenTaken) {
+    json scenario = egllScenario();
+    scenario["parked"].push_back(parked("40000d", "EGLL_13", "A320", "G-EUYD", "BAW13", 1e19)); // no time
+    openSession(scenario);
+    gf_startParkedTraffic();
+    ASSERT_TRUE(test::waitFor(
+        [] { return test::logMentions("===> processParkedTrafficLine: the report time is out of range"); }));
+    // Meanwhile the user reserves another stand and leaves out the helicopters.
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reservedStand = "EGLL_1";
+    }
+    HELICOPTERS.current = false;
+    std::optional<bool> read;
+    ASSERT_TRUE(test::waitFor([&] { return (read = gf_takeParkedTraffic()).has_value(); }));
+    EXPECT_TRUE(*read);
+    std::set<std::string> stands;
+    for (const ParkedTrafficRecord& r : trafficReader.parkedTraffic) stands.insert(r.stand);
+    // EGLL_8 is BAW1 too, older than BAW1 on EGLL_1: it stays now that EGLL_1 is reserved.
+    EXPECT_EQ(stands, (std::set<std::string>{"EGLL_2", "EGLL_4", "EGLL_5", "EGLL_6", "EGLL_7", "EGLL_8", "EGLL_9"}));
+}
+
 TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
     openSession(egllScenario());
     for (int i = 0; i < 3; ++i)
@@ -118,7 +148,11 @@ TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
     ASSERT_EQ(before.size(), 7u);
     for (const char* logged : {"===> RT parkedtraffic error status: 500", " curl parkedtraffic code_pt: Timeout was reached",
                                "===> parkedtraffic: [json.exception.parse_error", "===> parkedtraffic: [json.exception.parse_error",
-                               "===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D"}) {
+                               "===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D",
+                               // Valid JSON of 30 MB fails the transfer; under the size limit,
+                               // more values than a reply may hold fail as an unreadable reply.
+                               " curl parkedtraffic code_pt: Failed writing received data",
+                               "===> parkedtraffic: the reply holds more than 500000 values"}) {
         SCOPED_TRACE(logged);
         box_.markLog();
         EXPECT_FALSE(test::readParkedTraffic());

@@ -10,6 +10,7 @@
 #include "traffic/realtraffic/parked_traffic.hpp"
 #include "traffic/realtraffic/rt_api_client.hpp"
 #include "traffic/realtraffic/rt_credential.hpp"
+#include "traffic/realtraffic/rt_reply_parser.hpp"
 #include "traffic/realtraffic/traffic_reader.hpp"
 
 #include <chrono>
@@ -42,6 +43,14 @@ inline bool readParkedTraffic() {
         if (const std::optional<bool> read = gf_takeParkedTraffic()) return *read;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// The "zeros_mb" of a stand-in reply of valid JSON, one array of zeros (two bytes a value),
+// that holds more values than a reply may, yet fits the smallest limit of a reply's size.
+inline double zerosBeyondTheValueBound_mb() {
+    constexpr std::size_t bytes = 2 * (maximumReplyValues + 1000);
+    static_assert(bytes < maximumSmallReply_bytes);
+    return static_cast<double>(bytes) / (1024 * 1024);
 }
 
 // True when some line of Log.txt contains the text.

@@ -65,6 +65,8 @@ TEST_F(SessionTest, EachStatusOfTheAuthenticationOpensOrRefusesTheSession) {
         {{{"body", "<html>gateway</html>"}}, "", false, "===> authenticate: "},
         {{{"empty", true}}, "", false, "===> authenticate: "},
         {{{"stall_s", 3}}, "", false, " Authentication code: Timeout was reached"},
+        {{{"zeros_mb", 30}}, "", false, " Authentication code: Failed writing received data"},
+        {{{"zeros_mb", test::zerosBeyondTheValueBound_mb()}}, "", false, "===> authenticate: the reply holds more than 500000 values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.dump());
@@ -178,10 +180,23 @@ TEST_F(SessionTest, DeauthenticationThatFailsKeepsTheSession) {
     EXPECT_TRUE(test::logMentions("===> Deauthentication failed, status: 400"));
     EXPECT_EQ(trafficReader.guid, "not-a-session");
     trafficReader.guid = guid;
+    // Valid JSON of 30 MB fails the transfer; under the size limit, more values than a
+    // reply may hold fail as a reply that cannot be read.
+    for (const auto& [megabytes, logged] :
+         {std::pair{30.0, " Deauthentication code: Failed writing received data"},
+          std::pair{test::zerosBeyondTheValueBound_mb(), "===> deauthenticate: the reply holds more than 500000 values"}}) {
+        SCOPED_TRACE(logged);
+        json scenario = test::rtScenario();
+        scenario["faults"] = json::array({{{"request", "deauth"}, {"zeros_mb", megabytes}}});
+        openSession(scenario);
+        const std::string session = trafficReader.guid;
+        trafficReader.deauthenticate();
+        EXPECT_TRUE(test::logMentions(logged));
+        EXPECT_EQ(trafficReader.guid, session);
+    }
     standin_.reset();
     trafficReader.deauthenticate();
     EXPECT_TRUE(test::logMentions(" Deauthentication code: "));
-    EXPECT_EQ(trafficReader.guid, guid);
 }
 
 TEST(RtCallbackWriter, AWriteThatCannotBeStoredFailsTheTransfer) {

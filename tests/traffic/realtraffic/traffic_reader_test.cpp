@@ -180,6 +180,10 @@ TEST_F(TrafficReaderTest, EachFaultIsSurvivedOrEndsTheReaderWithItsLine) {
         {{{"request", "traffic"}, {"number", 2}, {"body", "{\"status\":200,\"data\":[1]}"}}, false, {"===> receive: "}},
         {{{"request", "history"}, {"status", 406}, {"message", "later"}}, false, {"===>  buffer traffic msg later", "===> buffer failed 406"}},
         {{{"request", "history"}, {"body", "{"}}, false, {"===> buffer: [json.exception.parse_error"}},
+        // Valid JSON of 30 MB, within the size limit of a traffic reply: more values than a
+        // reply may hold, reported as a reply that cannot be read.
+        {{{"request", "traffic"}, {"number", 2}, {"zeros_mb", 30}}, false, {"===> receive: the reply holds more than 500000 values"}},
+        {{{"request", "history"}, {"zeros_mb", 30}}, false, {"===> buffer: the reply holds more than 500000 values", "===> buffer failed 0"}},
         {{{"request", "traffic"}, {"number", 2}, {"status", 400}}, true, {"===> Traffic RT API: parameter fault"}},
         {{{"request", "traffic"}, {"number", 2}, {"status", 403}}, true, {"===> Traffic RT API: No data for this license type"}},
         {{{"request", "traffic"}, {"number", 2}, {"status", 402}}, true, {"===> Traffic RT API error: 402"}},

@@ -147,6 +147,12 @@ TEST_F(WeatherReaderTest, EachFaultIsSurvivedOrEndsTheReaderWithItsLine) {
         {{{"request", "weather"}, {"empty", true}}, false, "===> Empty content?, no QNH to be found"},
         {{{"request", "weather"}, {"body", "QNH 1013"}}, false, "===> receive: [json.exception.parse_error"},
         {{{"request", "weather"}, {"stall_s", 3}}, false, " weather code_w: Timeout was reached"},
+        // Valid JSON of 30 MB fails the transfer; under the size limit, more values than a
+        // reply may hold fail as a reply that cannot be read.
+        {{{"request", "nearestmetar"}, {"zeros_mb", 30}}, false, " nearestmetar code_w: Failed writing received data"},
+        {{{"request", "nearestmetar"}, {"zeros_mb", test::zerosBeyondTheValueBound_mb()}}, false, "===> nearestmetar: the reply holds more than 500000 values"},
+        {{{"request", "weather"}, {"zeros_mb", 30}}, false, " weather code_w: Failed writing received data"},
+        {{{"request", "weather"}, {"zeros_mb", test::zerosBeyondTheValueBound_mb()}}, false, "===> receive: the reply holds more than 500000 values"},
         {{{"request", "nearestmetar"}, {"status", 400}}, true, "===> Weather RT API: parameter fault"},
         {{{"request", "weather"}, {"status", 402}}, true, "===> Weather RT API error: 402"},
         {{{"request", "weather"}, {"status", 403}}, true, "===> Weather RT API: No data for this license type"},
