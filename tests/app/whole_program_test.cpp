@@ -14,6 +14,7 @@
 #include "support/program_process.hpp"
 #include "support/program_window.hpp"
 #include "support/rt_standin.hpp"
+#include "support/sanitizers.hpp"
 #include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
 
@@ -300,14 +301,17 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
 // beside a parked-traffic report, each overlapping all others and each with an occupation
 // of a whole day today and tomorrow (UTC): the file is read, its stands numbered and
 // their neighbours found, the parking calculated and its statics placed, while the live
-// aircraft move on every simulated second, and the program stays under 300 MB.
+// aircraft move on every simulated second, and the program stays under 300 MB. A sanitizer
+// build reads 2,000 such stands: it looks for faults of memory and threads on the way, not
+// at what the file costs, and would take minutes over 20,000.
 TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHoldsNorFloodsTheProgram) {
+    const int standCount = test::sanitizedBuild ? 2000 : 20000;
     std::string wholeDay = "0";
     for (int halfHour = 1; halfHour < 48; ++halfHour) wholeDay += fmt::format(",{}", halfHour);
     const unsigned today =
         std::chrono::weekday(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())).iso_encoding();
     std::string stands;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < standCount; ++i) {
         stands += fmt::format("<parkpos id=\"S{}\" latitude=\"50.0475\" longitude=\"8.5790\" radius=\"20\">", i);
         for (const unsigned day : {today, today % 7 + 1})
             stands += fmt::format("<opt reg=\"D-A{}\" airl=\"DLH\" type=\"A320\" day=\"{}\" hh=\"{}\" cs=\"DLH{}\"/>",
@@ -321,7 +325,8 @@ TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHold
         const std::string log = test::logText();
         return log.find("from PT") != std::string::npos || log.find("no parking positions found") != std::string::npos;
     };
-    ASSERT_TRUE(waitForLogLine("          num_parkpos             : 20000", 1, 60s)) << test::logText();
+    ASSERT_TRUE(waitForLogLine(fmt::format("          num_parkpos             : {}", standCount), 1, 60s))
+        << test::logText();
     ASSERT_TRUE(test::waitUntil(parkingCompleted, 40s)) << test::logText();
     EXPECT_FALSE(logHasLine("no parking positions found")) << test::logText();
     // Ten more simulated seconds, while the statics are placed.
@@ -334,7 +339,9 @@ TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHold
     ASSERT_TRUE(test::waitUntil([&] { return longestTrack() >= seconds + 10; }, 30s)) << test::logText();
     const std::optional<std::size_t> peak = program->peakResidentBytes();
     ASSERT_TRUE(peak);
-    EXPECT_LT(*peak, 300u << 20) << "peak resident memory: " << (*peak >> 20) << " MB";
+    if (!test::sanitizedBuild) {
+        EXPECT_LT(*peak, 300u << 20) << "peak resident memory: " << (*peak >> 20) << " MB";
+    }
     // Every simulated second each live aircraft stands somewhere else (from its fourth second
     // on, once its first samples are in): it was moved meanwhile.
     const std::set<std::string> statics = staticObjects();
@@ -354,7 +361,7 @@ TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHold
 // to every request of a session: the history, every live request, the nearest station after
 // the first, every weather request, the parked traffic and the deauthentication at the
 // close. Each is reported as a failed reply, the readers go on, and the whole program stays
-// under 300 MB.
+// under 300 MB (measured in a plain build).
 TEST_F(WholeProgramTest, RepliesOf30MbOfValidJsonFailAndKeepTheProgramUnder300Mb) {
     constexpr std::size_t limit_bytes = 300u << 20;
     json rt = demoTraffic();
@@ -375,17 +382,22 @@ TEST_F(WholeProgramTest, RepliesOf30MbOfValidJsonFailAndKeepTheProgramUnder300Mb
     EXPECT_TRUE(test::waitUntil([&] { return rt_->formsOf("traffic").size() >= live + 2; }, 30s));
     // The peak so far (the whole life's peak, should the program have ended meanwhile).
     EXPECT_FALSE(program->waitForExit(0ms).has_value()) << test::logText();
-    EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+    if (!test::sanitizedBuild) {
+        EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+    }
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(30s), 0) << test::logText();
     const std::string log = test::logText();
     EXPECT_NE(log.find(" Deauthentication code: Failed writing received data"), std::string::npos) << log;
     EXPECT_EQ(log.find("has stopped with an error"), std::string::npos) << log;
-    EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+    if (!test::sanitizedBuild) {
+        EXPECT_LT(program->peakResidentBytes().value_or(limit_bytes), limit_bytes);
+    }
 }
 
 // The authentication answered by 30 MB of valid JSON fails as any failed reply does: no
-// session, the session start reports the reader error and the program ends, under 300 MB.
+// session, the session start reports the reader error and the program ends, under 300 MB
+// (measured in a plain build).
 TEST_F(WholeProgramTest, AnAuthenticationReplyOf30MbOfValidJsonFailsTheStartUnder300Mb) {
     json rt = trafficAroundTheUser();
     rt["faults"] = json::array({{{"request", "auth"}, {"count", 0}, {"zeros_mb", 30}}});
@@ -394,7 +406,9 @@ TEST_F(WholeProgramTest, AnAuthenticationReplyOf30MbOfValidJsonFailsTheStartUnde
     EXPECT_EQ(program->waitForExit(30s), 5) << test::logText();
     EXPECT_NE(test::logText().find(" Authentication code: Failed writing received data"), std::string::npos)
         << test::logText();
-    EXPECT_LT(program->peakResidentBytes().value_or(300u << 20), 300u << 20);
+    if (!test::sanitizedBuild) {
+        EXPECT_LT(program->peakResidentBytes().value_or(300u << 20), 300u << 20);
+    }
 }
 
 // An account without time shifting: the session start switches a kept simulator time off

@@ -102,6 +102,12 @@ public:
             }
             if (fault && fault->stallS > 0)
                 std::this_thread::sleep_for(std::chrono::duration<double>(fault->stallS));
+            if (fault && fault->body && fault->bodyGzipped) {
+                // Sent as it was compressed: the server compresses only bodies of the plain
+                // "application/json" type, so the charset keeps it from compressing them again.
+                response.set_header("Content-Encoding", "gzip");
+                return response.set_content(*fault->body, "application/json; charset=utf-8");
+            }
             if (fault && fault->body) return response.set_content(*fault->body, "application/json");
             if (fault && fault->empty) return response.set_content("", "application/json");
             reply = answer(endpoint, kind, form);

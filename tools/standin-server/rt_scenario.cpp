@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace standin {
 
 namespace {
@@ -46,7 +48,27 @@ Flight readFlight(const json& item) {
     return flight;
 }
 
-// "[0,0,...,0]" of at least `megabytes` MB; one text per size, shared by the faults.
+// The bytes in the gzip format.
+std::string gzipped(const std::string& bytes) {
+    z_stream stream{};
+    // 15 window bits, +16 for the gzip wrapper.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    return out;
+}
+
+// "[0,0,...,0]" of at least `megabytes` MB in the gzip format; one text per size, shared by
+// the faults. Compressed here once, so that a request served such a body costs the server
+// nothing (it would compress tens of MB anew for every request).
 std::shared_ptr<const std::string> zerosBody(double megabytes) {
     static std::map<double, std::shared_ptr<const std::string>> made;
     std::shared_ptr<const std::string>& body = made[megabytes];
@@ -57,7 +79,7 @@ std::shared_ptr<const std::string> zerosBody(double megabytes) {
         text += "[0";
         while (text.size() < bytes) text += ",0";
         text += ']';
-        body = std::make_shared<const std::string>(std::move(text));
+        body = std::make_shared<const std::string>(gzipped(text));
     }
     return body;
 }
@@ -74,7 +96,10 @@ Fault readFault(const json& item) {
     if (item.contains("status")) fault.status = item.at("status").get<int>();
     fault.message = text(item, "message");
     if (item.contains("body")) fault.body = std::make_shared<const std::string>(item.at("body").get<std::string>());
-    if (item.contains("zeros_mb")) fault.body = zerosBody(number(item, "zeros_mb"));
+    if (item.contains("zeros_mb")) {
+        fault.body = zerosBody(number(item, "zeros_mb"));
+        fault.bodyGzipped = true;
+    }
     fault.empty = item.value("empty", false);
     fault.stallS = number(item, "stall_s");
     return fault;

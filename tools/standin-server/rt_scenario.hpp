@@ -22,8 +22,9 @@
 // "number" counts the requests of that kind from 1, "count" how many in a row (0: all
 // from there on). A fault gives a "status" (with "message"), a raw "body", an "empty"
 // body, or a "stall_s" before the normal answer; "zeros_mb": n gives a body of valid JSON
-// of n MB, one array of zeros ("[0,0,...,0]"). Bodies go out gzip-compressed when the
-// request accepts it, as every reply of the server does.
+// of n MB, one array of zeros ("[0,0,...,0]"), compressed once when the scenario is read and
+// always sent gzip-compressed (a few tens of KB on the wire). Other bodies go out
+// gzip-compressed when the request accepts it, as every reply of the server does.
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,7 @@ struct Fault {
     std::optional<int> status;
     std::string message;
     std::shared_ptr<const std::string> body;  // shared: a body of many MB is held once
+    bool bodyGzipped = false;                 // `body` is already in the gzip format
     bool empty = false;
     double stallS = 0;
 

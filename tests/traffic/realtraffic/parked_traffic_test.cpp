@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace kiv {
 namespace {
@@ -146,15 +147,21 @@ TEST_F(ParkedTrafficTest, AFailedRequestKeepsThePreviousList) {
         ASSERT_TRUE(test::readParkedTraffic());
     const std::vector<std::string> before = result();
     ASSERT_EQ(before.size(), 7u);
-    for (const char* logged : {"===> RT parkedtraffic error status: 500", " curl parkedtraffic code_pt: Timeout was reached",
-                               "===> parkedtraffic: [json.exception.parse_error", "===> parkedtraffic: [json.exception.parse_error",
-                               "===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D",
-                               // Valid JSON of 30 MB fails the transfer; under the size limit,
-                               // more values than a reply may hold fail as an unreadable reply.
-                               " curl parkedtraffic code_pt: Failed writing received data",
-                               "===> parkedtraffic: the reply holds more than 500000 values"}) {
+    const std::pair<const char*, bool> failures[] = {
+        {"===> RT parkedtraffic error status: 500", false},
+        {" curl parkedtraffic code_pt: Timeout was reached", false},
+        {"===> parkedtraffic: [json.exception.parse_error", false},
+        {"===> parkedtraffic: [json.exception.parse_error", false},
+        {"===> RT Parked traffic: re-authentication to RT API is needed SKVN_P3D", false},
+        // Valid JSON of 30 MB fails the transfer; under the size limit, more values than a
+        // reply may hold fail as an unreadable reply.
+        {" curl parkedtraffic code_pt: Failed writing received data", true},
+        {"===> parkedtraffic: the reply holds more than 500000 values", true},
+    };
+    for (const auto& [logged, largeReply] : failures) {
         SCOPED_TRACE(logged);
         box_.markLog();
+        const test::RealRequestTimeLimit limit(largeReply);
         EXPECT_FALSE(test::readParkedTraffic());
         EXPECT_TRUE(test::logMentions(logged));
         EXPECT_EQ(result(), before);

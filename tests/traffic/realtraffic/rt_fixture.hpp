@@ -14,6 +14,7 @@
 #include "traffic/realtraffic/traffic_reader.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,23 @@ inline double zerosBeyondTheValueBound_mb() {
     static_assert(bytes < maximumSmallReply_bytes);
     return static_cast<double>(bytes) / (1024 * 1024);
 }
+
+// The request time limit of a real session, while the object lives, for a request answered
+// by a body of many MB (`wanted`): decoding and reading it takes a while in a sanitizer build
+// on a busy machine, and the tests' short limit must not decide how such a reply fails. Made
+// after the stand-in, which sets the short limit.
+class RealRequestTimeLimit {
+public:
+    explicit RealRequestTimeLimit(bool wanted) : previous_(gf_rtRequestTimeLimit()) {
+        if (wanted) gf_setRtRequestTimeLimit(defaultRtRequestTimeLimit_ms);
+    }
+    ~RealRequestTimeLimit() { gf_setRtRequestTimeLimit(previous_); }
+    RealRequestTimeLimit(const RealRequestTimeLimit&) = delete;
+    RealRequestTimeLimit& operator=(const RealRequestTimeLimit&) = delete;
+
+private:
+    std::int64_t previous_;
+};
 
 // True when some line of Log.txt contains the text.
 inline bool logMentions(std::string_view text) { return logText().find(text) != std::string::npos; }

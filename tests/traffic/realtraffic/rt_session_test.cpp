@@ -73,6 +73,7 @@ TEST_F(SessionTest, EachStatusOfTheAuthenticationOpensOrRefusesTheSession) {
         weatherReader.guid.clear();
         trafficReader.guid.clear();
         serve(c.fault.empty() ? test::rtScenario() : withAuthFault(c.fault));
+        const test::RealRequestTimeLimit limit(c.fault.contains("zeros_mb"));
         EXPECT_EQ(authenticationError(), c.error);
         EXPECT_EQ(!trafficReader.guid.empty(), c.session);
         EXPECT_EQ(trafficReader.guid, weatherReader.guid);
@@ -189,6 +190,7 @@ TEST_F(SessionTest, DeauthenticationThatFailsKeepsTheSession) {
         json scenario = test::rtScenario();
         scenario["faults"] = json::array({{{"request", "deauth"}, {"zeros_mb", megabytes}}});
         openSession(scenario);
+        const test::RealRequestTimeLimit limit(true);
         const std::string session = trafficReader.guid;
         trafficReader.deauthenticate();
         EXPECT_TRUE(test::logMentions(logged));

@@ -198,6 +198,7 @@ TEST_F(TrafficReaderTest, EachFaultIsSurvivedOrEndsTheReaderWithItsLine) {
         json scenario = eddfScenario();
         scenario["faults"] = json::array({c.fault});
         openSession(scenario);
+        const test::RealRequestTimeLimit limit(c.fault.contains("zeros_mb"));
         ReaderThread reader(trafficReader, gf_trafficReader);
         if (c.ends) {
             ASSERT_TRUE(waitFor([&] { return reader.ended(); }));

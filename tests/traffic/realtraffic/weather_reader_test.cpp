@@ -166,6 +166,7 @@ TEST_F(WeatherReaderTest, EachFaultIsSurvivedOrEndsTheReaderWithItsLine) {
         json scenario = test::rtScenario();
         scenario["faults"] = json::array({c.fault});
         openSession(scenario);
+        const test::RealRequestTimeLimit limit(c.fault.contains("zeros_mb"));
         ReaderThread reader(weatherReader, gf_weatherReader);
         if (c.ends) {
             ASSERT_TRUE(waitFor([&] { return reader.ended(); }));
