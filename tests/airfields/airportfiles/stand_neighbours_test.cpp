@@ -39,13 +39,15 @@ ParkPosition standAt(const std::string& name, double lat, double lon, double nor
                         false);
 }
 
-// Every stand B overlapping stand A, walking over all pairs in stand order.
-Neighbours everyOverlap(const std::vector<ParkPosition>& stands) {
-    Neighbours all(stands.size());
-    for (const ParkPosition& a : stands)
-        for (const ParkPosition& b : stands)
-            if (a.standId != b.standId && a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
-                all[static_cast<std::size_t>(a.standId - 1)].push_back(b.standId);
+// Among the first `count` stands, every stand B overlapping stand A, walking over all pairs
+// in stand order.
+Neighbours everyOverlap(const std::vector<ParkPosition>& stands, std::size_t count) {
+    const auto first = stands.begin(), end = stands.begin() + static_cast<std::ptrdiff_t>(count);
+    Neighbours all(count);
+    for (auto a = first; a != end; ++a)
+        for (auto b = first; b != end; ++b)
+            if (a->standId != b->standId && a->radius + b->radius > 1.1 * gf_distanceNm(a->position(), b->position()))
+                all[static_cast<std::size_t>(a->standId - 1)].push_back(b->standId);
     return all;
 }
 
@@ -119,6 +121,15 @@ TEST(StandNeighboursTest, TheStandsOfARealAirportKeepEveryOverlap) {
     std::vector<ParkPosition> pole;
     for (int i = 0; i < 12; ++i) pole.push_back(standAt("S" + std::to_string(i), -89.9995, i * 30.0, 0, 0, 15 + i));
     cases.push_back({"stands around the south pole", pole, pole.size()});
+    // Small stands just inside and just outside the reach of the largest one, all around it.
+    std::vector<ParkPosition> edge{standAt("BIG", 50.03, 8.55, 0, 0, 40)};
+    for (int i = 0; i < 16; ++i) {
+        const double angle = i * pi / 8, radius_m = 5 + i, limit_m = (40 + radius_m) / 1.1;
+        for (const double distance_m : {limit_m * 0.999, limit_m * 1.001})
+            edge.push_back(standAt("E" + std::to_string(edge.size()), 50.03, 8.55, distance_m * std::cos(angle),
+                                   distance_m * std::sin(angle), radius_m));
+    }
+    cases.push_back({"stands at the edge of the largest one's overlap", edge, edge.size()});
     std::vector<ParkPosition> crowdFar = largeAirport(50.03, 8.55);
     append(crowdFar, onOneSpot(2000, 50.06, 8.60, 20));
     cases.push_back({"a crowd on one spot 3 km away", std::move(crowdFar), airport});
@@ -131,8 +142,7 @@ TEST(StandNeighboursTest, TheStandsOfARealAirportKeepEveryOverlap) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<ParkPosition> stands = numbered(std::move(c.stands));
-        const Neighbours expected = everyOverlap(stands);
-        ASSERT_EQ(amongTheFirst(found(stands), c.real), amongTheFirst(expected, c.real));
+        ASSERT_EQ(amongTheFirst(found(stands), c.real), everyOverlap(stands, c.real));
     }
 }
 
@@ -198,8 +208,7 @@ TEST(StandNeighboursTest, TheRealSceneryAirportsKeepEveryOverlap) {
         lf_toParkingPositions(platform::windowsPath(bgl / file), handlers);
         ASSERT_FALSE(stands.empty());
         stands = numbered(std::move(stands));
-        const Neighbours expected = everyOverlap(stands);
-        EXPECT_EQ(found(stands), expected);
+        EXPECT_EQ(found(stands), everyOverlap(stands, stands.size()));
     }
 }
 
