@@ -284,7 +284,10 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
         for (const auto& [object, positions] : tracePositions()) longest = std::max(longest, positions.size());
         return longest;
     };
-    ASSERT_TRUE(test::waitUntil([this] { return !rt_->formsOf("parked").empty(); }, 40s)) << test::logText();
+    // The start-up, the connection, the probe of the park airport's file (answered at the
+    // check after it was asked) and the load (at the check after that): on a busy machine
+    // with a sanitizer build this takes about a minute.
+    ASSERT_TRUE(test::waitUntil([this] { return !rt_->formsOf("parked").empty(); }, 75s)) << test::logText();
     ASSERT_TRUE(test::waitUntil([&] { return longestTrack() >= 10; }, 40s)) << test::logText();
     EXPECT_FALSE(parkingCompleted()) << "the reply of the parked request is not in yet\n" << test::logText();
     // Every simulated second each aircraft stands somewhere else (from its fourth second on,
@@ -325,7 +328,7 @@ TEST_F(WholeProgramTest, AnAirportFileOfTwentyThousandStandsOnOneSpotNeitherHold
         const std::string log = test::logText();
         return log.find("from PT") != std::string::npos || log.find("no parking positions found") != std::string::npos;
     };
-    ASSERT_TRUE(waitForLogLine(fmt::format("          num_parkpos             : {}", standCount), 1, 60s))
+    ASSERT_TRUE(waitForLogLine(fmt::format("          num_parkpos             : {}", standCount), 1, 75s))
         << test::logText();
     ASSERT_TRUE(test::waitUntil(parkingCompleted, 40s)) << test::logText();
     EXPECT_FALSE(logHasLine("no parking positions found")) << test::logText();
