@@ -33,7 +33,6 @@ namespace kiv {
 
 namespace {
 
-constexpr double noStand_nm = 100.0;
 constexpr std::int32_t defaultParkingPercentage = 30;
 
 bool isLocalApfPath(std::string_view path) { return path.size() >= 8 && path.starts_with(airportsFolder); }

@@ -55,11 +55,14 @@ void gf_stopReadingApf();
 std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile,
                                    const std::atomic<bool>* stop = nullptr);
 
+// The distance of the nearest stand of an airport without a file.
+inline constexpr double noStand_nm = 100.0;
+
 // The stand of another airport's file nearest to a position, which tells two neighbouring
 // airports apart.
 struct NearestStand {
-    double distance_nm = 100;           // 100 when the airport has no file or no stand is nearer
-    std::string standName;              // empty when no stand is nearer than 100 nm
+    double distance_nm = noStand_nm;    // when the airport has no file or no stand is nearer
+    std::string standName;              // empty when no stand is nearer than noStand_nm
     std::optional<bool> stockFileFound; // what the server said of the stock file, when it was asked
 };
 

@@ -74,7 +74,7 @@ inline constexpr std::size_t maximumSmallReply_bytes = 1024 * 1024;
 // cannot be stored, so a cut reply is never taken for a whole one. A reply that would grow
 // beyond `limit` bytes is logged and dropped, and its memory given back.
 std::size_t lf_callbackwriter(char* data, std::size_t size, std::size_t nmemb, std::string* target,
-                              std::size_t limit = maximumReply_bytes);
+                              std::size_t limit);
 
 // A form text of percent-encoded values: add("GUID", guid) gives "GUID=..." joined by '&'.
 class RtForm {

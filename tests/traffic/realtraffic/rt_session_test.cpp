@@ -205,11 +205,11 @@ TEST(RtCallbackWriter, AWriteThatCannotBeStoredFailsTheTransfer) {
     test::ProgramSandbox box;
     char data[4] = {'a', 'b', 'c', 'd'};
     std::string target;
-    EXPECT_EQ(lf_callbackwriter(data, 2, 2, &target), 4u);
+    EXPECT_EQ(lf_callbackwriter(data, 2, 2, &target, maximumReply_bytes), 4u);
     EXPECT_EQ(target, "abcd");
-    EXPECT_EQ(lf_callbackwriter(data, 2, 2, nullptr), 0u);
+    EXPECT_EQ(lf_callbackwriter(data, 2, 2, nullptr, maximumReply_bytes), 0u);
     // A block whose size overflows cannot be stored: 0 makes libcurl end with a write error.
-    EXPECT_EQ(lf_callbackwriter(data, SIZE_MAX / 2, 3, &target), 0u);
+    EXPECT_EQ(lf_callbackwriter(data, SIZE_MAX / 2, 3, &target, maximumReply_bytes), 0u);
     EXPECT_EQ(target, "abcd");
     EXPECT_TRUE(test::logMentions("===> lf_callbackwriter: "));
 }
