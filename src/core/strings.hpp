@@ -35,11 +35,12 @@ bool gf_equalsWithAsterisk(std::string_view text, std::string_view other);
 // `other`, with a to z made upper case, equals `upperText` byte for byte.
 bool gf_equalsUppercased(std::string_view upperText, std::string_view other);
 
-// A pattern that a whole line of text matches as ".*" + pattern + ".*" (ECMAScript, case
-// ignored); an invalid pattern matches nothing. A pattern without expression characters,
-// the usual case, is matched by hand. The expression engine recurses once per character,
-// so a real expression is only tried on texts of up to maxExpressionSubject characters
-// (paths and names); a longer text does not match it.
+// A pattern that a whole line of text matches as ".*" + pattern + ".*" (ECMAScript syntax
+// without back-references and look-arounds, on bytes, ASCII case ignored); an invalid pattern
+// matches nothing. A pattern without expression characters, the usual case, is matched by
+// hand. A real expression is compiled once and matched in steps of at most text length x
+// program size; it is only tried on texts of up to maxExpressionSubject characters (paths
+// and names), which keeps each match's cost bounded; a longer text does not match it.
 class IcasePattern {
 public:
     static constexpr std::size_t maxExpressionSubject = 1024;
