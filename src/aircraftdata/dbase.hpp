@@ -12,7 +12,7 @@
 #include "aircraftdata/aircraft_category.hpp"
 #include "aircraftdata/regcode_table.hpp"
 #include "aircraftdata/text_tables.hpp"
-#include "core/strings.hpp"
+#include "core/icase_pattern.hpp"
 
 #include <array>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -31,8 +31,6 @@ void forEachField(std::string_view text, char separator, Add add) {
         start = end + 1;
     }
 }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
 
@@ -94,48 +92,8 @@ bool gf_equalsWithAsterisk(std::string_view text, std::string_view other) {
 bool gf_equalsUppercased(std::string_view upperText, std::string_view other) {
     if (upperText.size() != other.size()) return false;
     for (std::size_t i = 0; i < other.size(); ++i)
-        if (upperAscii(other[i]) != upperText[i]) return false;
+        if (gf_upperAscii(other[i]) != upperText[i]) return false;
     return true;
-}
-
-struct IcasePattern::Compiled {
-    std::regex expression;
-};
-
-IcasePattern::IcasePattern(std::string_view pattern)
-    : literal_(pattern.find_first_of("^$\\.*+?()[]{}|") == std::string_view::npos) {
-    if (literal_) {
-        upperLiteral_.reserve(pattern.size());
-        for (char c : pattern) upperLiteral_.push_back(upperAscii(c));
-        return;
-    }
-    try {
-        expression_ = std::make_shared<const Compiled>(Compiled{std::regex(
-            ".*" + std::string(pattern) + ".*", std::regex_constants::ECMAScript | std::regex_constants::icase)});
-    } catch (...) {
-        expression_.reset();
-    }
-}
-
-bool IcasePattern::matches(std::string_view text) const {
-    // ".*" stops at a line break, so a text holding one never matches as a whole.
-    if (text.find_first_of("\r\n") != std::string_view::npos) return false;
-    if (literal_) {
-        const auto equalIgnoringCase = [](char a, char b) { return upperAscii(a) == b; };
-        return std::search(text.begin(), text.end(), upperLiteral_.begin(), upperLiteral_.end(),
-                           equalIgnoringCase) != text.end() ||
-               upperLiteral_.empty();
-    }
-    if (!expression_ || text.size() > maxExpressionSubject) return false;
-    try {
-        return std::regex_match(text.begin(), text.end(), expression_->expression);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern) {
-    return IcasePattern(pattern).matches(text);
 }
 
 std::string gf_formatNumber(float value) {

@@ -3,7 +3,6 @@
 // comparisons, number texts and a random variation of a value. Texts are UTF-8.
 
 #include <list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,28 +34,8 @@ bool gf_equalsWithAsterisk(std::string_view text, std::string_view other);
 // `other`, with a to z made upper case, equals `upperText` byte for byte.
 bool gf_equalsUppercased(std::string_view upperText, std::string_view other);
 
-// A pattern that a whole line of text matches as ".*" + pattern + ".*" (ECMAScript, case
-// ignored); an invalid pattern matches nothing. A pattern without expression characters,
-// the usual case, is matched by hand. The expression engine recurses once per character,
-// so a real expression is only tried on texts of up to maxExpressionSubject characters
-// (paths and names); a longer text does not match it.
-class IcasePattern {
-public:
-    static constexpr std::size_t maxExpressionSubject = 1024;
-
-    explicit IcasePattern(std::string_view pattern);
-    bool matches(std::string_view text) const;
-
-private:
-    struct Compiled; // the expression engine stays out of this widely included header
-
-    std::string upperLiteral_;                   // the pattern in upper case, when it is plain text
-    bool literal_ = false;
-    std::shared_ptr<const Compiled> expression_; // otherwise its compiled form; none when invalid
-};
-
-// IcasePattern(pattern).matches(text), for a pattern used once.
-bool gf_matchesPatternIcase(std::string_view text, std::string_view pattern);
+// `c` with a to z made upper case.
+inline char gf_upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "3" for a whole number, "2.3" otherwise (one decimal; "INF" and "NAN" in upper case).
 std::string gf_formatNumber(float value);

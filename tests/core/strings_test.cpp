@@ -5,6 +5,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace kiv {
 namespace {
 
+using namespace std::string_view_literals;
 using Fields = std::vector<std::string>;
 
 TEST(Strings, TrimRemovesBlanksTabsAndLineEndsAtBothEnds) {
@@ -103,28 +105,6 @@ TEST(Strings, Comparisons) {
     EXPECT_FALSE(gf_equalsUppercased(".xml", ".xml")) << "the first text is the upper-case one";
     EXPECT_FALSE(gf_equalsUppercased(".XML", ".xmls"));
     EXPECT_FALSE(gf_equalsUppercased("\xC3\x89", "\xC3\xA9")) << "only a to z change";
-
-    struct Case {
-        const char* text;
-        const char* pattern;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"Boeing 737-800 KLM", "737", true}, {"Boeing 737-800 KLM", "klm", true}, {"Airbus A320", "^Air", true},
-        {"Airbus A320", "b.s", true},        {"Airbus A320", "747", false},       {"Airbus A320", "(", false},
-        {"Airbus A320", "[", false},         {"", "", true},                      {"two\nlines", "lines", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
-        EXPECT_EQ(gf_matchesPatternIcase(c.text, c.pattern), c.matches);
-    }
-    // A text far longer than any path: plain text is still found, an expression is not run
-    // (the expression engine would recurse once per character and overflow the stack).
-    const std::string longText = std::string(30000, '1') + "FlyTampa";
-    EXPECT_TRUE(gf_matchesPatternIcase(longText, "flytampa"));
-    EXPECT_FALSE(gf_matchesPatternIcase(longText, "fly.ampa"));
-    const std::string path(IcasePattern::maxExpressionSubject - 8, 'x');
-    EXPECT_TRUE(gf_matchesPatternIcase(path + "FlyTampa", "fly.ampa"));
 }
 
 TEST(Strings, FormatsNumbersWithOneDecimalOnlyWhenNeeded) {

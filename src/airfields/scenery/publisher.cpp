@@ -2,7 +2,7 @@
 
 #include "aircraftdata/dbase.hpp"
 #include "airfields/scenery/scan_log.hpp"
-#include "core/strings.hpp"
+#include "core/icase_pattern.hpp"
 
 namespace kiv {
 
