@@ -235,7 +235,7 @@ bool lf_workSKVN() {
             return;
         }
         lf_trafficPass();
-        lf_takeParkAirportLoad();
+        lf_takeParkAirportAnswers();
         bool tick = true;
         if (!secondTickPending.compare_exchange_strong(tick, false)) return;
         lf_everySecond();

@@ -3,6 +3,7 @@
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport.hpp"
 #include "airfields/parking/park_airport_choice.hpp"
+#include "airfields/parking/park_apf_loading.hpp"
 #include "airfields/parking/parking_adjustment.hpp"
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_schedule.hpp"
@@ -17,7 +18,7 @@ namespace kiv {
 
 void lf_checkParkAirport(bool start) { gf_checkForParkAirportUpdates(start); }
 
-void lf_takeParkAirportLoad() { gf_takeParkAirportLoad(); }
+void lf_takeParkAirportAnswers() { gf_takeParkAirportAnswers(); }
 
 void lf_parkingEverySecond() { gf_parkingEverySecond(); }
 
@@ -48,7 +49,8 @@ void lf_releaseParkAirport() {
 
 void lf_stopAirportFileTransfers() {
     gf_forgetStockProbe();
-    gf_stopNeighbourComparison();
+    gf_stopNeighbourComparisonAndWait();
+    gf_stopReadingApfAndWait();
 }
 
 } // namespace kiv

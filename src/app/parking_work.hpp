@@ -7,8 +7,9 @@ namespace kiv {
 
 // The park-airport check: with `start` at the main loop's start, else every 16 seconds.
 void lf_checkParkAirport(bool start);
-// Every pass: a park airport's file read off the loop is taken over once it is in.
-void lf_takeParkAirportLoad();
+// Every pass: the first check's choice goes on once its answer is in, and a park airport's
+// file read off the loop is taken over once it is in.
+void lf_takeParkAirportAnswers();
 // The collision checks around the user aircraft and between taxiing and static aircraft
 // (every second).
 void lf_parkingEverySecond();
@@ -28,9 +29,10 @@ void lf_removeAllStaticAircraft();
 void lf_rereadParkAirports();
 // The exit: the park airport and its aircraft are released.
 void lf_releaseParkAirport();
-// The final exit: the airport-file transfers that also run while no park airport is set
-// (the stock-file probe, the measurement of two neighbouring airports) are stopped, so that
-// the end of the process cuts none of them and no file of theirs stays.
+// The final exit: the airport-file transfers (the stock-file probe, the measurement of two
+// neighbouring airports, the reading of the park airport's file, also one stopped when the
+// airport was left) are stopped and their threads waited for, so that the end of the
+// process cuts none of them and no file of theirs stays.
 void lf_stopAirportFileTransfers();
 
 } // namespace kiv

@@ -139,6 +139,7 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
         file.out.close();
         if (code != CURLE_OK) {
+            if (isMissingFileAnswer(code)) return false;
             gf_logMarked(fmt::format("transfer of {} failed: {}", url, gf_transferFailureText(code, reason)));
             return false;
         }
@@ -152,6 +153,12 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         gf_log(fmt::format("downloader exception: \"{}\", {} => {}", e.what(), url, localPath));
         return false;
     }
+}
+
+bool Downloader::isMissingFileAnswer(CURLcode code) const {
+    if (!missingFileIsAnswer_ || code != CURLE_HTTP_RETURNED_ERROR) return false;
+    const long status = responseCode();
+    return status == 404 || status == 410;
 }
 
 long Downloader::responseCode() const {

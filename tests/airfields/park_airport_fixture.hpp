@@ -12,11 +12,13 @@
 #include "airfields/parking/park_position.hpp"
 #include "airfields/parking/parking_state.hpp"
 #include "airfields/parking/pt_request.hpp"
+#include "airfields/scenery/airport_table.hpp"
 #include "core/program_folders.hpp"
 #include "platform/files.hpp"
 #include "support/airport_files.hpp"
 #include "support/program_sandbox.hpp"
 #include "support/standin_server.hpp"
+#include "traffic/realtraffic/parked_traffic.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +43,14 @@ protected:
         gf_forgetStockProbe();
     }
 
-    ~ParkAirportTest() override { gf_stopReadingApf(); }
+    // A job stopped on the way (leaving the airport, a new request) may still be ending: it
+    // is waited for, so that it touches nothing of the next test.
+    ~ParkAirportTest() override {
+        gf_stopReadingApfAndWait();
+        gf_stopNeighbourComparisonAndWait();
+        gf_stopParkedTrafficAndWait();
+        gf_forgetStockProbe();
+    }
 
     // The park-airport check, then main-loop passes (one every millisecond) until a load it
     // started has been taken over; gives the number of passes run.
@@ -49,7 +58,7 @@ protected:
         gf_checkForParkAirportUpdates(immediate);
         int passes = 0;
         for (; gf_readingApf(); ++passes) {
-            gf_takeParkAirportLoad();
+            gf_takeParkAirportAnswers();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return passes;

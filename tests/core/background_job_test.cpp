@@ -65,24 +65,79 @@ TEST(BackgroundJob, TheResultIsTakenOnlyOnceTheWorkHasReturned) {
     EXPECT_EQ(lf_waitForResult(job), 7);
 }
 
-TEST(BackgroundJob, StopEndsTheWorkAndDropsItsResult) {
+// A stop returns at once, also while the work does not heed it yet (a transfer notices its
+// stop flag only at libcurl's next call, up to a second later): the job is free at once,
+// the stopped run's result is never taken, and the next run begins only once the stopped
+// one has ended, since both may use the same file.
+TEST(BackgroundJob, AStopReturnsAtOnceAndTheNextRunWaitsForTheStoppedOne) {
     BackgroundJob<std::string> job;
-    std::atomic<bool> sawStop{false};
-    ASSERT_TRUE(job.start([&sawStop](const std::atomic<bool>& stop) {
-        while (!stop)
-            std::this_thread::sleep_for(1ms);
-        sawStop = true;
+    Gate stoppedRunMayEnd;
+    std::atomic<bool> stoppedRunEnded{false};
+    std::atomic<bool> nextRunBeganLate{false};
+    ASSERT_TRUE(job.start([&](const std::atomic<bool>& stop) {
+        stoppedRunMayEnd.waitOpen();
+        stoppedRunEnded = static_cast<bool>(stop);
         return std::string("late");
     }));
-    job.stop();
-    EXPECT_TRUE(sawStop) << "stop returns only after the work has ended";
+    {
+        // The work is held at its gate: a stop that waited for it would return only once
+        // this watchdog has opened the gate.
+        std::atomic<bool> stopReturned{false};
+        std::atomic<bool> openedByWatchdog{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 10000 && !stopReturned; ++i)
+                std::this_thread::sleep_for(1ms);
+            if (stopReturned) return;
+            openedByWatchdog = true;
+            stoppedRunMayEnd.open();
+        });
+        job.stop();
+        stopReturned = true;
+        watchdog.join();
+        ASSERT_FALSE(openedByWatchdog) << "the stop waited for the work";
+    }
     EXPECT_FALSE(job.busy());
     EXPECT_FALSE(job.takeResult());
     job.stop(); // stopping an idle job does nothing
 
-    ASSERT_TRUE(
-        job.start([](const std::atomic<bool>& stop) { return std::string(stop ? "stopped" : "fresh"); }));
-    EXPECT_EQ(lf_waitForResult(job), "fresh") << "a new job starts with its stop flag cleared";
+    ASSERT_TRUE(job.start([&](const std::atomic<bool>& stop) {
+        nextRunBeganLate = stoppedRunEnded.load();
+        return std::string(stop ? "stopped" : "fresh");
+    }));
+    for (int pass = 0; pass < 20; ++pass) {
+        EXPECT_FALSE(job.takeResult()) << "the next run waits for the stopped one";
+        std::this_thread::sleep_for(1ms);
+    }
+    stoppedRunMayEnd.open();
+    EXPECT_EQ(lf_waitForResult(job), "fresh") << "a new run starts with its stop flag clear";
+    EXPECT_TRUE(nextRunBeganLate);
+}
+
+// The exit and the restart wait for a run, also one stopped before on the main loop,
+// before they reset what it touches; so does the job's end.
+TEST(BackgroundJob, StopAndJoinAndTheDestructorWaitUntilTheRunHasEnded) {
+    for (const bool stoppedBefore : {false, true})
+        for (const bool byDestructor : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "stopped before: " << stoppedBefore << ", by the destructor: " << byDestructor);
+            std::atomic<bool> ended{false};
+            {
+                BackgroundJob<int> job;
+                ASSERT_TRUE(job.start([&ended](const std::atomic<bool>& stop) {
+                    while (!stop)
+                        std::this_thread::sleep_for(1ms);
+                    std::this_thread::sleep_for(20ms);
+                    ended = true;
+                    return 0;
+                }));
+                if (stoppedBefore) job.stop();
+                if (!byDestructor) {
+                    job.stopAndJoin();
+                    EXPECT_TRUE(ended);
+                    EXPECT_FALSE(job.busy());
+                }
+            }
+            EXPECT_TRUE(ended);
+        }
 }
 
 TEST(BackgroundJob, AnExceptionOfTheWorkReachesTheCaller) {
@@ -92,20 +147,6 @@ TEST(BackgroundJob, AnExceptionOfTheWorkReachesTheCaller) {
         std::this_thread::sleep_for(1ms);
     EXPECT_THROW(job.takeResult(), std::runtime_error);
     EXPECT_FALSE(job.busy());
-}
-
-TEST(BackgroundJob, TheDestructorStopsABusyJob) {
-    std::atomic<bool> ended{false};
-    {
-        BackgroundJob<int> job;
-        job.start([&ended](const std::atomic<bool>& stop) {
-            while (!stop)
-                std::this_thread::sleep_for(1ms);
-            ended = true;
-            return 0;
-        });
-    }
-    EXPECT_TRUE(ended);
 }
 
 // A transfer to a server that never answers ends soon after the stop, long before its
@@ -129,7 +170,7 @@ TEST(BackgroundJob, StopEndsATransferToAStalledServer) {
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(job.finished()) << "the stalled transfer is still waiting";
     const auto before = std::chrono::steady_clock::now();
-    job.stop();
+    job.stopAndJoin();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 }
 

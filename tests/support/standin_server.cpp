@@ -278,6 +278,12 @@ const std::filesystem::path& madeFolder(const std::filesystem::path& folder) {
     return folder;
 }
 
+// The file whose presence holds the requests for `relative` (see tools/standin-server).
+std::filesystem::path heldMarker(const std::filesystem::path& relative) {
+    std::filesystem::path marker = relative;
+    return marker += ".held";
+}
+
 } // namespace
 
 ServedDownloads::ServedDownloads(const std::filesystem::path& root)
@@ -289,6 +295,14 @@ void ServedDownloads::serve(const std::filesystem::path& relative, std::string_v
 
 void ServedDownloads::withdraw(const std::filesystem::path& relative) const {
     std::filesystem::remove(folder_ / relative);
+}
+
+void ServedDownloads::hold(const std::filesystem::path& relative) const {
+    writeNativeFile(folder_ / heldMarker(relative), "");
+}
+
+void ServedDownloads::release(const std::filesystem::path& relative) const {
+    std::filesystem::remove(folder_ / heldMarker(relative));
 }
 
 } // namespace kiv::test

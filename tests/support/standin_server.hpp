@@ -129,6 +129,10 @@ public:
     void serve(const std::filesystem::path& relative, std::string_view bytes) const;
     // Takes `relative` off the server.
     void withdraw(const std::filesystem::path& relative) const;
+    // Requests for `relative` wait without an answer until released; then they are answered
+    // as usual (the file, or 404 when it is not served).
+    void hold(const std::filesystem::path& relative) const;
+    void release(const std::filesystem::path& relative) const;
 
 private:
     std::filesystem::path folder_;

@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <httplib.h>
 
@@ -33,11 +35,23 @@ std::optional<std::string> readBytes(const std::filesystem::path& file) {
     return bytes;
 }
 
+// A request is held while the folder holds "<path>.held" beside the file it names (or
+// where that file would be), and answered as usual once it is removed: a test lets a
+// download stall past a moment of its choosing.
+void waitWhileHeld(const std::filesystem::path& folder, const std::string& relative) {
+    const std::optional<std::filesystem::path> marker = fileBelow(folder, relative + ".held");
+    if (!marker) return;
+    std::error_code error;
+    while (std::filesystem::exists(*marker, error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 void addDownloadRoutes(httplib::Server& server, const std::filesystem::path& folder) {
     server.Get(
         R"((.*)/downloads/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+            waitWhileHeld(folder, request.matches[2].str());
             const std::optional<std::filesystem::path> file = fileBelow(folder, request.matches[2].str());
             const std::optional<std::string> bytes = file ? readBytes(*file) : std::nullopt;
             if (!bytes) {

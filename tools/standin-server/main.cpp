@@ -2,7 +2,8 @@
 //
 //   standin-server [--port N] [--exit-with-parent] [--downloads FOLDER] [--realtraffic SCENARIO]
 //
-// --downloads serves a folder as the download server, --realtraffic answers the RealTraffic
+// --downloads serves a folder as the download server (a file's request waits while a file
+// of its name followed by ".held" lies beside it), --realtraffic answers the RealTraffic
 // API v4 from a scenario file (rt_scenario.hpp); at least one of the two is required.
 // --port 0 (the default) takes a free port. The port in use is printed as the first line
 // of standard output, so a test can read it before it sends requests. Each request is

@@ -26,18 +26,13 @@ namespace {
 constexpr std::string_view archivePrefix = "archive/";
 constexpr std::string_view unknownPublisher = "unknown";
 
-// What the server said about an airport's stock file; `found` is empty when the transfer
-// failed (refused, timed out, a server error), which tells nothing about the file.
-struct StockProbe {
-    std::string icao;
-    std::optional<bool> found;
-};
-
 // The probe runs on a thread of its own, so that a slow or stalled server never holds the
-// main loop. Definite answers are remembered by airport, so that a check comparing two
-// neighbouring airports has both; a failed transfer is asked again at the next look. Both
-// belong to the main loop.
-BackgroundJob<StockProbe> stockProbeJob;
+// main loop. Its answer is true (the file came), false (404 or 410: not on the server) or
+// empty (the transfer failed: refused, timed out, a server error, stopped), which tells
+// nothing about the file. Definite answers are remembered by airport, so that a check
+// comparing two neighbouring airports has both. All of it belongs to the main loop.
+BackgroundJob<std::optional<bool>> stockProbeJob;
+std::string probedIcao; // the airport the running or finished probe asks about
 std::map<std::string, bool> knownStockFiles;
 
 std::string join(std::string_view folder, const std::string& name) { return fmt::format("{}\\{}", folder, name); }
@@ -68,22 +63,25 @@ std::string stockArchivePath(const std::string& icao) { return fmt::format("arch
 
 // The stock probe on its thread: the file is fetched into ICAO.xml and removed again,
 // whatever the outcome, also when the transfer is stopped or fails by an exception.
-StockProbe probeServer(const std::string& icao, const std::atomic<bool>& stop) {
+std::optional<bool> probeServer(const std::string& icao, const std::atomic<bool>& stop) {
     TransferTarget localFile(lf_xmlFileName(icao));
-    StockProbe probe{icao, gf_fetchStockApf(icao, localFile.path(), stop)};
+    const std::optional<bool> found = gf_fetchStockApf(icao, localFile.path(), stop);
     localFile.remove();
-    return probe;
+    return found;
 }
 
-// Takes the answer of a finished probe; a definite one is remembered.
-void takeStockProbeAnswer() {
-    std::optional<StockProbe> probe;
+// The probe that has ended, once: the airport it asked about and its answer, of which a
+// definite one is remembered. Nothing while it runs or when none was started.
+std::optional<std::pair<std::string, std::optional<bool>>> takeStockProbeAnswer() {
+    if (!stockProbeJob.finished()) return std::nullopt;
+    std::optional<bool> found;
     try {
-        probe = stockProbeJob.takeResult();
+        found = stockProbeJob.takeResult().value_or(std::nullopt);
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("{}: {}", "lf_existsStockApfOnServer", e.what()));
     }
-    if (probe && probe->found) knownStockFiles[probe->icao] = *probe->found;
+    if (found) knownStockFiles[probedIcao] = *found;
+    return std::pair{probedIcao, found};
 }
 
 void replaceFirst(std::string& text, std::string_view what, std::string_view with) {
@@ -138,23 +136,31 @@ std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string&
     CURL* handle = curl_easy_init();
     if (handle != nullptr) gf_stopTransferWhen(handle, stop);
     Downloader downloader(handle);
+    downloader.takeMissingFileAsAnswer();
     if (downloader.download(url, localFile, false)) return true;
     if (const long status = downloader.responseCode(); status == 404 || status == 410) return false;
     return std::nullopt;
 }
 
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
-    takeStockProbeAnswer();
+    const auto taken = takeStockProbeAnswer();
     if (const auto known = knownStockFiles.find(icao); known != knownStockFiles.end()) return known->second;
-    if (!stockProbeJob.busy())
+    // A failed transfer counts as no file for the question it answers; the next question
+    // asks the server again, so that a brief outage does not end parking for the session.
+    if (taken && taken->first == icao) return false;
+    if (!stockProbeJob.busy()) {
+        probedIcao = icao;
         stockProbeJob.start([icao](const std::atomic<bool>& stop) { return probeServer(icao, stop); });
+    }
     return std::nullopt;
 }
+
+bool gf_stockProbeRunning() { return stockProbeJob.busy() && !stockProbeJob.finished(); }
 
 void gf_rememberStockApf(const std::string& icao, bool found) { knownStockFiles[icao] = found; }
 
 void gf_forgetStockProbe() {
-    stockProbeJob.stop();
+    stockProbeJob.stopAndJoin();
     knownStockFiles.clear();
 }
 
@@ -167,10 +173,11 @@ std::optional<std::string> gf_findLocalApf(const std::string& icao) {
     return std::nullopt;
 }
 
-std::string gf_findApf(const std::string& icao) {
-    if (std::optional<std::string> local = gf_findLocalApf(icao)) return *std::move(local);
-    if (lf_existsStockApfOnServer(icao).value_or(false)) return stockArchivePath(icao);
-    return {};
+std::optional<std::string> gf_findApf(const std::string& icao) {
+    if (std::optional<std::string> local = gf_findLocalApf(icao)) return local;
+    const std::optional<bool> onServer = lf_existsStockApfOnServer(icao);
+    if (!onServer) return std::nullopt;
+    return *onServer ? stockArchivePath(icao) : std::string();
 }
 
 std::optional<bool> gf_isApfAvailable(const std::string& icao) {

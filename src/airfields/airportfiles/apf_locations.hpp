@@ -37,20 +37,24 @@ bool lf_isFolderName(std::string_view name);
 // being asked, which happens on a thread of its own (the call never waits for it); the
 // answer is there at a later call. A definite answer (found, or 404 "not on the server")
 // is remembered for the airport until the run-time reset, so that the park-airport check,
-// which asks every 16 seconds, does not fetch the file each time; after a failed transfer
-// the next call asks again. Main loop only.
+// which asks every 16 seconds, does not fetch the file each time. A failed transfer
+// answers false to the call that takes it and is not remembered: the next call asks
+// again. Main loop only.
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
-// Stops a running probe and forgets the remembered answers (the run-time reset, and the
-// exit, so that no probe is cut in its download).
+// A probe is under way and has not answered yet.
+bool gf_stockProbeRunning();
+// Stops a running probe, waits for its thread and forgets the remembered answers (the
+// run-time reset, and the exit, so that no probe is cut in its download).
 void gf_forgetStockProbe();
 // Remembers what a download of the airport's stock file made elsewhere told: found, or
 // not on the server. Main loop only.
 void gf_rememberStockApf(const std::string& icao, bool found);
 
 // The transfer of the stock probe: fetches the airport's archived stock file into
-// `localFile`. True when it came, false when the server does not have it (404, 410),
-// nothing when the transfer failed or was stopped (`stop` set). The local file is left as
-// far as it was written: the caller removes or keeps it. Runs on any thread.
+// `localFile`. True when it came, false when the server does not have it (404, 410, which
+// is an answer and logs no problem), nothing when the transfer failed or was stopped
+// (`stop` set). The local file is left as far as it was written: the caller removes or
+// keeps it. Runs on any thread.
 std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string& localFile,
                                      const std::atomic<bool>& stop);
 
@@ -61,9 +65,9 @@ std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string&
 std::optional<std::string> gf_findLocalApf(const std::string& icao);
 
 // The airport file to read for the airport: a link's archive path, a local path below
-// airports, the stock archive path, or empty when the airport has none (or the server's
-// answer is still awaited).
-std::string gf_findApf(const std::string& icao);
+// airports, the stock archive path, or "" when the airport has none; nothing while the
+// server is being asked for the stock file (a later call has the answer).
+std::optional<std::string> gf_findApf(const std::string& icao);
 // Whether the airport has a file; empty while the server is being asked.
 std::optional<bool> gf_isApfAvailable(const std::string& icao);
 

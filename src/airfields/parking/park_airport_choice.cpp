@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kiv {
 
@@ -41,6 +42,11 @@ constexpr std::int32_t softLearningQuality = 45;
 constexpr std::size_t softLearningStands = 20;
 
 LatLon lastListPosition;
+
+// The ground choice of the main loop's first check loads at once. When that choice, or its
+// load, waits for an answer (the stands of two neighbouring airports being measured, the
+// server asked for a file), it goes on at once on the pass that has the answer.
+bool atOnceAwaited = false;
 
 double userHeightAboveGround() { return gf_simUserAircraft().altitudeAboveGround; }
 
@@ -180,11 +186,33 @@ void logAndPassOn(Step step) {
     }
 }
 
-// Loading started: it ends now (an error) or on the pass that takes the file over. The
-// parking step holds the parking controls from here to the end of its placing.
-void startLoading() {
+// Loading the file `path` started: it ends now (an error) or on the pass that takes the
+// file over. The parking step holds the parking controls from here to the end of its placing.
+void startLoading(const std::string& path) {
     gf_lockParkingControls();
-    if (const std::optional<std::string> error = lf_readParkedFile()) finishStart(*error);
+    if (const std::optional<std::string> error = lf_readParkedFile(path)) finishStart(*error);
+}
+
+// A chosen airport's load waits for a check: the parking step runs from here, and the
+// server is asked for the airport's file now, so that the answer is in by then.
+void deferLoading() {
+    deferredParkStart = true;
+    lf_beginParkingCalculation();
+    static_cast<void>(gf_findApf(currentParkAirport.code));
+}
+
+// The deferred load: once the file's whereabouts are known (the server may still be asked
+// about it), the status line is cleared and the file loaded. Until then the step goes on
+// waiting, its controls locked: for a later check, or at once for the first check's choice.
+void loadDeferred(bool immediate) {
+    const std::optional<std::string> path = gf_findApf(currentParkAirport.code);
+    if (!path) {
+        atOnceAwaited = immediate;
+        return;
+    }
+    gf_clearStatus();
+    deferredParkStart = false;
+    startLoading(*path);
 }
 
 void checkForUpdates(bool immediate) {
@@ -197,9 +225,7 @@ void checkForUpdates(bool immediate) {
         gf_endOfPlacing();
     }
     if (deferredParkStart) {
-        gf_clearStatus();
-        deferredParkStart = false;
-        startLoading();
+        loadDeferred(immediate);
         return;
     }
     const LatLon user = gf_userAircraftPosition().position;
@@ -211,17 +237,22 @@ void checkForUpdates(bool immediate) {
         lf_chooseParkAirport(user, immediate);
 }
 
+// An answer that the park-airport choice or its load waits for is still being worked out.
+bool answerAwaited() { return gf_stockProbeRunning() || gf_neighbourComparisonRunning(); }
+
 } // namespace
 
 void gf_checkForParkAirportUpdates(bool immediate) {
-    logAndPassOn([immediate] { checkForUpdates(immediate); });
+    // A first check's choice that waits for its answer stays at once, also at a 16-s check.
+    logAndPassOn([immediate] { checkForUpdates(std::exchange(atOnceAwaited, false) || immediate); });
 }
 
 bool gf_parkingStepUnderWay() {
     return deferredParkStart || gf_readingApf() || gf_parkedTrafficRequestWaiting() || !parkCandidates.empty();
 }
 
-void gf_takeParkAirportLoad() {
+void gf_takeParkAirportAnswers() {
+    if (atOnceAwaited && !answerAwaited()) gf_checkForParkAirportUpdates(true);
     logAndPassOn([] {
         if (const std::optional<std::string> error = finishParkedFile()) finishStart(*error);
     });
@@ -230,14 +261,22 @@ void gf_takeParkAirportLoad() {
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (userOnGround) {
         const ClosestAirport closest = gf_findClosestAirport(userPosition);
-        if (!closest.answered) return; // two neighbours' stands are being measured; a later check decides
+        // Two neighbours' stands are being measured, or the server asked for the file: the
+        // check or pass that has the answer decides.
+        if (!closest.answered) {
+            atOnceAwaited = immediate;
+            return;
+        }
         const std::optional<AirportInfo>& airport = closest.airport;
         if (!airport) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
             return;
         }
         const std::optional<bool> available = gf_isApfAvailable(airport->code);
-        if (!available) return; // the server is being asked; a later check has its answer
+        if (!available) {
+            atOnceAwaited = immediate;
+            return;
+        }
         if (!*available) {
             gf_showStatus(fmt::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
             return;
@@ -254,8 +293,7 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (distance <= AIRPORT_RANGE.current && userHeightAboveGround() <= AIRPORT_HEIGHT.current &&
         lf_setParkAirport(first->icao)) {
         gf_showStatus(fmt::format("{} in sight at {:.1F} nm", first->icao, distance), true);
-        deferredParkStart = true;
-        lf_beginParkingCalculation();
+        deferLoading();
     }
 }
 
@@ -292,19 +330,24 @@ void lf_beginParkingCalculation() {
 
 void lf_startParkAirport(bool immediate) {
     if (!immediate) {
-        deferredParkStart = true;
-        lf_beginParkingCalculation();
+        deferLoading();
         return;
     }
     deferredParkStart = false;
-    startLoading();
+    if (const std::optional<std::string> path = gf_findApf(currentParkAirport.code)) {
+        startLoading(*path);
+        return;
+    }
+    // The server is asked for the file: the load waits for its answer, the step running.
+    deferredParkStart = true;
+    lf_beginParkingCalculation();
+    atOnceAwaited = true;
 }
 
-std::optional<std::string> lf_readParkedFile() {
+std::optional<std::string> lf_readParkedFile(const std::string& path) {
     parkPositions.clear();
     gf_publishStands();
     const std::string& icao = currentParkAirport.code;
-    const std::string path = gf_findApf(icao);
     std::optional<std::string> error;
     if (path.empty()) {
         error = fmt::format("{} {} not found", "lf_readParkedFile", icao);
@@ -411,10 +454,11 @@ void gf_putParkAirportFirst(const std::string& icao, const LatLon& position) {
 }
 
 void gf_resetParkAirportChoice() {
-    gf_stopReadingApf();
-    gf_stopNeighbourComparison();
+    gf_stopReadingApfAndWait();
+    gf_stopNeighbourComparisonAndWait();
     lastListPosition = {};
     deferredParkStart = false;
+    atOnceAwaited = false;
     softLearningAllowed = false; // the next airport's load decides again
     currentParkAirport = AirportInfo{};
     const std::lock_guard lock(parkAirportMutex);

@@ -16,13 +16,16 @@ namespace kiv {
 
 // The park airport's row of the airport table (main loop); an empty code: none.
 extern AirportInfo currentParkAirport;
-// A park airport was chosen and is loaded at the next check.
+// A park airport was chosen and is loaded at the next check, or, when the server is asked
+// for its file, at the first check after the answer.
 extern bool deferredParkStart;
 // Soft occupations may be learned at the park airport.
 extern bool softLearningAllowed;
 
 // The periodic check: once with immediate true before the main loop's first pass, then
-// every 16 simulator seconds.
+// every 16 simulator seconds. The ground choice of the first check loads at once; when it
+// waits for an answer (two neighbouring airports measured, the server asked for a file),
+// the pass that has the answer goes on with it (gf_takeParkAirportAnswers).
 void gf_checkForParkAirportUpdates(bool immediate);
 // A parking step is under way: an airport chosen and waiting for its load, its file being
 // read, a calculation or renewal waiting for the parked traffic, or candidates left to
@@ -33,16 +36,20 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate);
 void lf_checkParkAirportInSight(const LatLon& userPosition);
 // Makes that airport of the airport table the park airport; false when it is unknown.
 bool lf_setParkAirport(const std::string& icao);
+// Loads the park airport now (when the server is asked for its file: on the pass that
+// has the answer), or defers the loading to the next check.
 void lf_startParkAirport(bool immediate);
 // Locks the parking controls and lets the traffic reader collect the live callsigns.
 void lf_beginParkingCalculation();
-// Starts loading the park airport's stands: the text to show when that ends at once, else
-// nothing while the file is read off the main loop.
-std::optional<std::string> lf_readParkedFile();
-// On every main-loop pass: once the park airport's file has been read, its stands are taken
-// over and the start goes on (calculate, or show the error and leave). Raises what the
-// check raises for an invalid file.
-void gf_takeParkAirportLoad();
+// Starts loading the park airport's stands from `path`, as gf_findApf found it ("" for no
+// file): the text to show when that ends at once, else nothing while the file is read off
+// the main loop.
+std::optional<std::string> lf_readParkedFile(const std::string& path);
+// On every main-loop pass: the first check's choice goes on once the answer it waits for is
+// in; once the park airport's file has been read, its stands are taken over and the start
+// goes on (calculate, or show the error and leave). Raises what the check raises for an
+// invalid file.
+void gf_takeParkAirportAnswers();
 // Saves what was learned and forgets the park airport.
 void lf_leaveParkAirport();
 // Removes the aircraft parked or moving on the ground, then leaves the park airport.

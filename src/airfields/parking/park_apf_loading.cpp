@@ -231,6 +231,8 @@ bool gf_readingApf() { return readingJob.busy(); }
 
 void gf_stopReadingApf() { readingJob.stop(); }
 
+void gf_stopReadingApfAndWait() { readingJob.stopAndJoin(); }
+
 NearestStand gf_readDestApfForClosestStand(const AirportInfo& airport, const LatLon& position,
                                            const std::atomic<bool>& stop) {
     NearestStand nearest;

@@ -45,9 +45,11 @@ std::optional<std::string> gf_takeApfReading(ApfInfo& info, QualityFactor& qf);
 // A reading was started and has not been taken over yet.
 bool gf_readingApf();
 
-// Ends a reading and waits for its thread; its result is dropped. For leaving the park
-// airport, the exit and the restart's reset.
+// Ends a reading without waiting for its thread; its result is dropped. For leaving the
+// park airport.
 void gf_stopReadingApf();
+// The same, waiting until its thread has ended: the exit and the restart's reset.
+void gf_stopReadingApfAndWait();
 
 // Fetches archive path `relativePath` below the archive base into `localFile`; "" when it
 // worked, else "failed to download: \"{url}\"", which is also logged.

@@ -83,7 +83,9 @@ struct NeighbourStands {
     DeferredEffects effects;
 };
 
-// The measurement of the pair (best, neighbour) whose codes comparedPair holds. Main loop.
+// The measurement of the pair (best, neighbour) whose codes comparedPair holds. A
+// measurement of another pair, stopped, may still be ending: the next one begins after it,
+// since both download into the same file. Main loop.
 BackgroundJob<NeighbourStands> comparisonJob;
 std::pair<std::string, std::string> comparedPair;
 
@@ -231,8 +233,15 @@ ClosestAirport gf_findClosestAirport(const LatLon& position) {
     return compareNeighbours(*best, *neighbour, position);
 }
 
+bool gf_neighbourComparisonRunning() { return comparisonJob.busy() && !comparisonJob.finished(); }
+
 void gf_stopNeighbourComparison() {
     comparisonJob.stop();
+    comparedPair = {};
+}
+
+void gf_stopNeighbourComparisonAndWait() {
+    comparisonJob.stopAndJoin();
     comparedPair = {};
 }
 

@@ -66,9 +66,13 @@ struct ClosestAirport {
 // for. Another pair drops the measurement of the last one. Main loop only.
 ClosestAirport gf_findClosestAirport(const LatLon& position);
 
-// Ends a measurement of two neighbouring airports and waits for its thread; its result is
-// dropped. For leaving the park airport, the exit and the restart's reset.
+// A measurement of two neighbouring airports is under way and has not ended yet.
+bool gf_neighbourComparisonRunning();
+// Ends a measurement of two neighbouring airports without waiting for its thread; its
+// result is dropped. For leaving the park airport.
 void gf_stopNeighbourComparison();
+// The same, waiting until its thread has ended: the exit and the restart's reset.
+void gf_stopNeighbourComparisonAndWait();
 
 inline constexpr double closestAirportRange_nm = 5.0;
 

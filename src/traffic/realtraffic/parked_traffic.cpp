@@ -187,6 +187,8 @@ std::optional<bool> gf_takeParkedTraffic() {
 
 void gf_stopParkedTraffic() { parkedJob.stop(); }
 
+void gf_stopParkedTrafficAndWait() { parkedJob.stopAndJoin(); }
+
 ParkedTrafficReply TrafficReader::fetchParkedTraffic(const ParkedTrafficQuery& query, const std::atomic<bool>& stop) {
     ParkedTrafficReply reply;
     if (query.guid.empty()) return reply;

@@ -24,9 +24,11 @@ void gf_startParkedTraffic();
 // Status 400 and 403 of the service raise SysErrorException. Main loop.
 std::optional<bool> gf_takeParkedTraffic();
 
-// Ends a request in flight and drops its reply; returns once its thread has ended (exit,
-// restart, leaving the park airport).
+// Ends a request in flight and drops its reply, without waiting for its thread (leaving
+// the park airport, a new request); a new request begins once the stopped one has ended.
 void gf_stopParkedTraffic();
+// The same, waiting until its thread has ended: the end of the RealTraffic session.
+void gf_stopParkedTrafficAndWait();
 
 // Whole half-hour slots between the slot of the report time and the slot of now: 0 for a
 // report from the future, at most 47.

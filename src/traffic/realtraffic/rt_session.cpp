@@ -120,7 +120,7 @@ RtSessionEnd gf_endRtSession() {
     // Without a session a reader runs only on its way out; it is stopped all the same.
     for (RtApiClient* client : {static_cast<RtApiClient*>(&weatherReader), static_cast<RtApiClient*>(&trafficReader)})
         if (session || client->loopRunning) client->stopRequested = true;
-    gf_stopParkedTraffic();
+    gf_stopParkedTrafficAndWait();
     platform::clock().sleepFor(session ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(500));
     // A reader inside a request ends at the latest when the request's time limit passes.
     const auto readersEnded = [] { return !weatherReader.loopRunning && !trafficReader.loopRunning; };

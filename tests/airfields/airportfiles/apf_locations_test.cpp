@@ -27,6 +27,15 @@ protected:
         return std::nullopt;
     }
 
+    // Asks for the airport's file until the answer is in.
+    static std::optional<std::string> pathFor(const std::string& icao) {
+        for (int i = 0; i < 2000; ++i) {
+            if (std::optional<std::string> path = gf_findApf(icao)) return path;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+
     bool loggedSinceMark(std::string_view start) const {
         const std::vector<std::string> lines = box_.logLinesSinceMark();
         return std::any_of(lines.begin(), lines.end(), [start](const std::string& line) { return line.starts_with(start); });
@@ -65,7 +74,7 @@ TEST_F(ApfLocationTest, TheFirstFileInSearchOrderWins) {
         SCOPED_TRACE(c.expected);
         platform::removeAll("airports");
         for (const auto& [path, content] : c.files) box_.writeFile(path, content);
-        EXPECT_EQ(gf_findApf("EGLL"), c.expected);
+        EXPECT_EQ(pathFor("EGLL"), c.expected);
         EXPECT_TRUE(gf_isApfAvailable("EGLL"));
     }
     EXPECT_NE(box_.readFile("Log.txt").find("===> link file airports\\my_thirdparty\\EGLL.txt holds no archive path, "
@@ -74,10 +83,14 @@ TEST_F(ApfLocationTest, TheFirstFileInSearchOrderWins) {
 }
 
 TEST_F(ApfLocationTest, TheStockFileIsFoundOnTheServerAndTheAnswerIsRemembered) {
-    EXPECT_EQ(gf_findApf("EDDF"), ""); // the server is being asked
-    EXPECT_EQ(answerFor("EDDF"), false); // 404: not on the server
+    box_.markLog();
+    EXPECT_EQ(gf_findApf("EDDF"), std::nullopt); // the server is being asked
+    EXPECT_EQ(answerFor("EDDF"), false);         // 404: not on the server
     EXPECT_EQ(gf_isApfAvailable("EDDF"), false);
+    EXPECT_EQ(gf_findApf("EDDF"), "");
     EXPECT_FALSE(platform::exists("EDDF.xml"));
+    // The server's "no such file" is an answer, not a problem.
+    EXPECT_FALSE(loggedSinceMark("===> ")) << box_.readFile("Log.txt");
     downloads_.serve("P3D/archive/stock/EDDF.xml", "<parkpositions/>");
     downloads_.serve("P3D/archive/stock/EGLL.xml", "<parkpositions/>");
     // Each airport's answer stays until the reset, also while another airport is asked about.
@@ -85,40 +98,37 @@ TEST_F(ApfLocationTest, TheStockFileIsFoundOnTheServerAndTheAnswerIsRemembered) 
     EXPECT_EQ(gf_findApf("EDDF"), "");
     EXPECT_EQ(gf_findApf("EGLL"), "archive/stock/EGLL.xml");
     gf_forgetStockProbe();
-    EXPECT_EQ(answerFor("EDDF"), true);
-    EXPECT_EQ(gf_findApf("EDDF"), "archive/stock/EDDF.xml");
+    EXPECT_EQ(pathFor("EDDF"), "archive/stock/EDDF.xml");
     EXPECT_FALSE(platform::exists("EDDF.xml"));
     downloads_.withdraw("P3D/archive/stock/EDDF.xml");
     gf_forgetStockProbe();
     EXPECT_EQ(answerFor("EDDF"), false);
 }
 
-// A failed transfer says nothing about the file: the next look asks the server again, so
-// a brief outage does not turn parking off for the session.
-TEST_F(ApfLocationTest, AFailedProbeIsAskedAgain) {
+// A failed transfer counts as no file for the question it answers, and the failure is
+// logged; the next question asks the server again, so a brief outage does not turn
+// parking off for the session.
+TEST_F(ApfLocationTest, AFailedProbeAnswersNoOnceAndIsAskedAgain) {
     downloads_.serve("P3D/archive/stock/EDDF.xml", "<parkpositions/>");
     {
         const test::CannedServer failing("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
         const test::ScopedEnvironment base("SKYVANE_DOWNLOAD_BASE", failing.baseUrl());
         box_.markLog();
-        for (int i = 0; i < 2000 && !loggedSinceMark("===> transfer of "); ++i) {
-            EXPECT_EQ(lf_existsStockApfOnServer("EDDF"), std::nullopt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(loggedSinceMark("===> transfer of "));
-        EXPECT_EQ(lf_existsStockApfOnServer("EDDF"), std::nullopt); // takes the failure, asks again
+        EXPECT_EQ(pathFor("EDDF"), "");
+        EXPECT_TRUE(loggedSinceMark("===> transfer of "));
+        EXPECT_FALSE(platform::exists("EDDF.xml"));
     }
-    EXPECT_EQ(answerFor("EDDF"), true);
+    EXPECT_EQ(pathFor("EDDF"), "archive/stock/EDDF.xml");
 }
 
 // A server that stalls in the middle of the file never holds the caller, and the reset
-// ends the transfer at once.
+// ends the transfer.
 TEST_F(ApfLocationTest, AStalledServerHoldsNoCaller) {
     const test::CannedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<park");
     const test::ScopedEnvironment base("SKYVANE_DOWNLOAD_BASE", stalling.baseUrl());
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(gf_isApfAvailable("EDDF"), std::nullopt);
-        EXPECT_EQ(gf_findApf("EDDF"), "");
+        EXPECT_EQ(gf_findApf("EDDF"), std::nullopt);
     }
     gf_forgetStockProbe();
     EXPECT_FALSE(platform::exists("EDDF.xml"));

@@ -7,6 +7,7 @@
 #include "airfields/parking/static_placing.hpp"
 #include "app/main_loop.hpp"
 #include "app/startup.hpp"
+#include "core/downloader.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "platform/clock.hpp"
@@ -204,7 +205,7 @@ TEST_F(ParkAirportChoiceTest, WhileALargeAirportIsReadTheMainLoopKeepsPassing) {
 
     int passes = 0;
     for (; gf_readingApf(); ++passes) {
-        gf_takeParkAirportLoad();
+        gf_takeParkAirportAnswers();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(passes, 1);
@@ -226,9 +227,10 @@ TEST_F(ParkAirportChoiceTest, WhileALargeAirportIsReadTheMainLoopKeepsPassing) {
 }
 
 // The user aircraft stands between Frankfurt and Egelsbach, nearer Egelsbach (the best in
-// table order, Frankfurt its neighbour), at a stand of one of them. Whichever of the two
-// has its file only on the download server, the airport of that stand becomes the park
-// airport, and the stand the user's reserved stand.
+// table order, Frankfurt its neighbour), at a stand of one of them, at the main loop's
+// first check. Whichever of the two has its file only on the download server, the airport
+// of that stand becomes the park airport, loaded on the pass that has both measurements,
+// and the stand the user's reserved stand.
 TEST_F(ParkAirportChoiceTest, OnTheGroundBetweenTwoAirportsTheOneWhoseStandTheUserIsAtIsChosen) {
     const LatLon between{49.9938, 8.6108}; // 2.8 nm from EDDF, 2.3 nm from EDFE
     const auto standAtUser = [&](const std::string& name) {
@@ -267,12 +269,12 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundBetweenTwoAirportsTheOneWhoseStandTheUs
         userAt(between, true);
         checkParkAirport(true);
         EXPECT_TRUE(currentParkAirport.code.empty()) << "chosen before both airports were measured";
-        for (int i = 0; i < 4000 && currentParkAirport.code.empty(); ++i) {
+        // The first check's choice loads at once: on the pass that has the measurement.
+        for (int i = 0; i < 4000 && !parkingActive; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            checkParkAirport(false);
+            gf_takeParkAirportAnswers();
         }
         ASSERT_EQ(currentParkAirport.code, c.chosen);
-        checkParkAirport(false); // the deferred load
         finishParkedTrafficRequest();
         EXPECT_TRUE(parkingActive);
         EXPECT_EQ(parkPositions.size(), c.frankfurtServed ? 3u : 2u);
@@ -282,6 +284,174 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundBetweenTwoAirportsTheOneWhoseStandTheUs
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Airport EDFE is closest, neighbour is EDDF"), 1);
         gf_resetParkedAircraft();
     }
+}
+
+// Egelsbach's file lies only on the download server, as most airports' files do.
+class StockOnlyAirportTest : public ParkAirportChoiceTest {
+protected:
+    static constexpr const char* served = "P3D/archive/stock/EDFE.xml";
+    static inline const LatLon egelsbach{49.9614, 8.6436};
+
+    struct ServerCase {
+        const char* what;
+        bool onServer; // else the server answers 404
+        bool stalls;   // the answer is held until the test releases it
+    };
+
+    // What the download server does for the next case; nothing is known of its file yet.
+    void serveEgelsbach(bool onServer, bool stalls) {
+        gf_forgetStockProbe();
+        if (onServer)
+            downloads_.serve(served, test::airportFileXml({{"airport_name", "Egelsbach"}, {"altitude", "386"}},
+                                                          "<parkpos id=\"E1\" latitude=\"49.9614\" longitude=\"8.6436\" "
+                                                          "radius=\"20\"/><parkpos id=\"E2\" latitude=\"49.9620\" "
+                                                          "longitude=\"8.6436\" radius=\"20\"/>"));
+        else
+            downloads_.withdraw(served);
+        if (stalls) downloads_.hold(served);
+        box_.markLog();
+    }
+
+    // The answer of the server's probe is in.
+    static void waitForTheServersAnswer() {
+        for (int i = 0; i < 4000 && gf_stockProbeRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(gf_stockProbeRunning());
+    }
+
+    long logged(std::string_view line) const {
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+};
+
+// In the air toward a listed airport whose file is only on the server: the server is asked
+// when the airport is chosen, and the load waits for its answer, the step running, however
+// many checks that takes; it loads at the check after the answer, or, when the server said
+// it has no such file, shows "not found" once and leaves the airport.
+TEST_F(StockOnlyAirportTest, InTheAirTheLoadWaitsForTheServersAnswer) {
+    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
+    lf_readMyParkAirports();
+    const ServerCase cases[] = {
+        {"a server that answers", true, false},
+        {"a server that stalls past the next check", true, true},
+        {"a server without the file", false, false},
+        {"a server that stalls, then says it has no such file", false, true},
+    };
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveEgelsbach(c.onServer, c.stalls);
+        userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+        checkParkAirport(false);
+        ASSERT_EQ(currentParkAirport.code, "EDFE");
+        ASSERT_TRUE(deferredParkStart);
+        EXPECT_EQ(logged("EDFE in sight at 10.0 nm"), 1);
+        if (c.stalls) {
+            checkParkAirport(false);
+            EXPECT_EQ(currentParkAirport.code, "EDFE");
+            EXPECT_TRUE(deferredParkStart) << "the step waits for the server";
+            EXPECT_TRUE(parkingRunning) << "its controls stay locked";
+            EXPECT_TRUE(parkPositions.empty());
+            downloads_.release(served);
+        }
+        waitForTheServersAnswer();
+        checkParkAirport(false);
+        EXPECT_EQ(logged("The park airport is EDFE"), 1);
+        EXPECT_EQ(logged("lf_readParkedFile EDFE not found"), c.onServer ? 0 : 1);
+        EXPECT_FALSE(deferredParkStart);
+        if (c.onServer) {
+            EXPECT_EQ(currentParkAirport.code, "EDFE");
+            EXPECT_TRUE(parkingActive);
+            EXPECT_EQ(parkPositions.size(), 2u);
+        } else {
+            EXPECT_TRUE(currentParkAirport.code.empty());
+        }
+        // The server's "no such file" is an answer, not a problem.
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("===> "); }));
+        userAt({egelsbach.lat + 1.0, egelsbach.lon}, false, 3000); // out of sight
+        checkParkAirport(false);
+        ASSERT_TRUE(currentParkAirport.code.empty());
+    }
+}
+
+// The first check of the main loop on the ground loads at once. At an airport whose file is
+// only on the server, or between two neighbours, it cannot answer at once: the pass that
+// has the answer loads, without waiting for the next 16-second check, and a check while the
+// server stalls does not defer the load either.
+TEST_F(StockOnlyAirportTest, OnTheGroundTheFirstCheckLoadsOnThePassThatHasTheAnswer) {
+    const ServerCase cases[] = {
+        {"a server that answers", true, false},
+        {"a server that stalls past a check", true, true},
+        {"a server without the file", false, false},
+    };
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveEgelsbach(c.onServer, c.stalls);
+        userAt({egelsbach.lat + 0.0010, egelsbach.lon}, true); // on the airport, away from its stands
+        gf_checkForParkAirportUpdates(true);
+        EXPECT_TRUE(currentParkAirport.code.empty()) << "chosen before the server answered";
+        if (c.stalls) {
+            gf_checkForParkAirportUpdates(false); // a 16-second check meanwhile
+            EXPECT_TRUE(currentParkAirport.code.empty());
+            downloads_.release(served);
+        }
+        // Only the main loop's passes from here.
+        for (int i = 0; i < 4000 && !parkingActive && logged("User aircraft on the ground at EDFE, no airport file found") == 0; ++i) {
+            gf_takeParkAirportAnswers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (c.onServer) {
+            EXPECT_EQ(currentParkAirport.code, "EDFE");
+            EXPECT_TRUE(parkingActive);
+            EXPECT_EQ(parkPositions.size(), 2u);
+            EXPECT_EQ(logged("User aircraft on the ground at EDFE"), 1);
+        } else {
+            EXPECT_TRUE(currentParkAirport.code.empty());
+            EXPECT_EQ(logged("User aircraft on the ground at EDFE, no airport file found"), 1);
+        }
+        finishParkedTrafficRequest();
+        gf_resetParkedAircraft();
+    }
+}
+
+// A stock file that could not be had while two neighbours were compared tells nothing about
+// the file: when the user later stands at that airport alone, the server is asked again,
+// and its "no such file" is what the user reads, not a download error of a file taken for
+// there.
+TEST_F(ParkAirportChoiceTest, ANeighboursFailedTransferIsNotTakenForItsFile) {
+    const LatLon between{49.9938, 8.6108}; // 2.8 nm from EDDF, 2.3 nm from EDFE (the best)
+    platform::remove("airports\\my_ORBX\\EDDF.xml");
+    box_.writeFile("airports\\my_ORBX\\EDFE.xml",
+                   test::airportFileXml({{"altitude", "386"}}, "<parkpos id=\"E1\" latitude=\"49.9614\" "
+                                                              "longitude=\"8.6436\" radius=\"20\"/>"));
+    {
+        const test::CannedServer failing("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        const test::ScopedEnvironment base(downloadBaseVariable, failing.baseUrl() + "downloads/");
+        userAt(between, true);
+        checkParkAirport(true);
+        for (int i = 0; i < 4000 && !parkingActive; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gf_takeParkAirportAnswers();
+        }
+        ASSERT_EQ(currentParkAirport.code, "EDFE");
+        finishParkedTrafficRequest();
+        gf_resetParkedAircraft();
+    }
+    // At Frankfurt, over 5 nm from Egelsbach; the download server has no file for it.
+    box_.markLog();
+    userAt(test::eddfPosition, true);
+    checkParkAirport(true);
+    for (int i = 0; i < 4000 && currentParkAirport.code.empty() && !logged("User aircraft on the ground at EDDF, no airport file found"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gf_takeParkAirportAnswers();
+    }
+    EXPECT_TRUE(currentParkAirport.code.empty());
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "User aircraft on the ground at EDDF, no airport file found"), 1);
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("failed to download") != std::string::npos;
+    }));
 }
 
 TEST_F(ParkAirportChoiceTest, ADestinationGoesFirstAndKeepsItsStand) {
