@@ -26,6 +26,8 @@
 #include "ui/commands.hpp"
 #include "shared/main_window.hpp"
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -418,9 +420,15 @@ TEST_F(ParkingCalculationTest, TheCalculationReplacesAStaticByNewerParkedTraffic
 
 // The 20-minute renewal, as the main loop runs it, removes the static of a flight that the
 // live traffic shows again: the flight of its occupation, or the flight the same airframe
-// leaves as next, although the learned occupation of its stand still holds now and later.
-// The static of a flight that is not live stays.
+// leaves as next, although the learned occupation of its stand still holds now and later,
+// also when the stand has another flight of the airline and type learned for now, which
+// would keep a static of theirs there. The static of a flight that is not live stays.
 TEST_F(ParkingCalculationTest, TheRenewalRemovesAStaticWhoseFlightIsLiveAgain) {
+    struct Case {
+        const char* live;
+        bool anotherFlightOnTheStand;
+    };
+    const Case cases[] = {{"DLH10", false}, {"DLH11", false}, {"DLH10", true}};
     parking_percentage.current = 100;
     INITIAL_LOAD_ONLY.current = false;
     parkingActive = true;
@@ -428,8 +436,8 @@ TEST_F(ParkingCalculationTest, TheRenewalRemovesAStaticWhoseFlightIsLiveAgain) {
     const DaySlot now = gf_nowDaySlot();
     const int day = static_cast<int>(daySlotDay(now));
     const int slot = static_cast<int>(daySlotSlot(now));
-    for (const char* live : {"DLH10", "DLH11"}) {
-        SCOPED_TRACE(live);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.live << (c.anotherFlightOnTheStand ? " with DLH12" : ""));
         staticAcList.clear();
         acRemovalQueue.clear();
         makeStands(2);
@@ -437,10 +445,12 @@ TEST_F(ParkingCalculationTest, TheRenewalRemovesAStaticWhoseFlightIsLiveAgain) {
         addOption(2, day, {slot, slot + 1}, "DLH20", "D-AIA2", "DLH21");
         placeTheFirstStatics();
         ASSERT_EQ(standingStatics(), (std::vector<std::pair<int, std::string>>{{1, "DLH10*"}, {2, "DLH20*"}}));
+        // Learned since the placing: another airframe of the airline and type on stand 1 now.
+        if (c.anotherFlightOnTheStand) addOption(1, day, {slot, slot + 1}, "DLH12", "D-AIA9");
 
         box_.markLog();
         mainLoopSeconds({1200, 1215});
-        readerSeesLive(live);
+        readerSeesLive(c.live);
         mainLoopSeconds({1230});
         finishParkedTrafficRequest();
         EXPECT_EQ(removedObjects(), (std::vector<std::uint32_t>{301}));
@@ -541,6 +551,31 @@ TEST_F(ParkingCalculationTest, ARenewalShowsAnAirframeReportedOnAnotherStandOnly
               1);
     trafficReader.resetClient();
     trafficReader.parkedTraffic.clear();
+}
+
+// Two statics of one airframe, each made from an option of its own flight on its own stand,
+// at a renewal without parked traffic while both learned occupations hold now: the search
+// sets both options aside, and only the one whose static it meets first still counts for
+// that static; the other static goes, so that the simulator shows the airframe on one stand.
+TEST_F(ParkingCalculationTest, ARenewalShowsAnAirframeOfTwoStaticsOnOneStandOnly) {
+    makeStands(3);
+    parking_percentage.current = 100; // 3 wanted
+    const DaySlot now = gf_nowDaySlot();
+    const int day = static_cast<int>(daySlotDay(now));
+    const int slot = static_cast<int>(daySlotSlot(now));
+    for (const int stand : {1, 2}) { // DLH10 on stand 1, DLH20 on stand 2
+        const std::string flight = "DLH" + std::to_string(stand * 10);
+        addOption(stand, day, {slot, slot + 1}, flight, "D-AIUA");
+        parkOptionStatic(stand, flight, "", now).identity.registration = "D-AIUA";
+    }
+
+    lf_adjustParking(false);
+    finishParkedTrafficRequest();
+    EXPECT_EQ(removedObjects().size(), 1u);
+    removeAndPlaceAll();
+    using ::testing::ElementsAre;
+    using ::testing::Pair;
+    EXPECT_THAT(standingStatics(), ::testing::AnyOf(ElementsAre(Pair(1, "DLH10*")), ElementsAre(Pair(2, "DLH20*"))));
 }
 
 TEST_F(ParkingCalculationTest, AStaticsCallsignFollowsTheCandidate) {
