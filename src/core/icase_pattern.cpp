@@ -191,23 +191,11 @@ public:
     Parser(std::string_view pattern, std::vector<Node>& nodes, std::vector<ByteSet>& sets)
         : pattern_(pattern), nodes_(nodes), sets_(sets) {}
 
-    // The root of the tree of ".*" + pattern + ".*" searched for anywhere in the text. The
-    // leading and trailing ".*" bind to the first and the last of the pattern's top-level
-    // alternatives only: with "a|b|c" the first must end the text, the last start it and the
-    // others be all of it.
+    // The root of the tree of the whole pattern.
     std::uint32_t parse() {
         std::vector<std::uint32_t> top = branches(0);
         if (more()) throw InvalidPattern{}; // a ')' without its '('
         if (top.size() == 1) return top.front();
-        for (std::size_t i = 0; i < top.size(); ++i) {
-            std::vector<std::uint32_t> anchored;
-            if (i > 0)
-                anchored.push_back(add(Node{.kind = Node::Kind::Assertion, .assertion = Op::TextStart}));
-            anchored.push_back(top[i]);
-            if (i + 1 < top.size())
-                anchored.push_back(add(Node{.kind = Node::Kind::Assertion, .assertion = Op::TextEnd}));
-            top[i] = add(Node{.kind = Node::Kind::Sequence, .children = std::move(anchored)});
-        }
         return add(Node{.kind = Node::Kind::Alternatives, .children = std::move(top)});
     }
 
@@ -565,14 +553,19 @@ private:
     std::vector<Instruction>& code_;
 };
 
-// The program of the pattern, or none when it is invalid.
+// The program that a whole text matches when it matches the text ".*" + pattern + ".*" read
+// as one expression, or none when that is invalid. Read as one text, a '?' first in the pattern
+// makes the leading star lazy, a lone '\' last escapes the trailing dot, and with top-level
+// alternatives the leading star belongs to the first one only and the trailing one to the last.
 std::optional<Program> compileExpression(std::string_view pattern) {
     try {
+        const std::string expression = std::string(".*").append(pattern).append(".*");
         Program program;
         std::vector<Node> nodes;
-        const std::uint32_t root = Parser(pattern, nodes, program.sets).parse();
+        const std::uint32_t root = Parser(expression, nodes, program.sets).parse();
         Compiler compiler(nodes, program.code);
         compiler.compile(root);
+        compiler.add({.op = Op::TextEnd});
         compiler.add({.op = Op::Match});
         return program;
     } catch (const InvalidPattern&) {
@@ -606,7 +599,7 @@ bool runProgram(const Program& program, std::string_view text) {
     following.reserve(code.size());
 
     // Adds the thread at `start` and all it leads to without consuming to `threads`, for
-    // `position`; true when one of them reaches Match (the trailing ".*" takes the rest).
+    // `position`; true when one of them reaches Match, which only the end of the text reaches.
     const auto addThread = [&](std::vector<std::uint32_t>& threads, std::uint32_t start,
                                std::size_t position) {
         const auto generation = static_cast<std::uint32_t>(position + 1);
@@ -647,10 +640,8 @@ bool runProgram(const Program& program, std::string_view text) {
         return false;
     };
 
-    for (std::size_t position = 0;; ++position) {
-        // A new thread at every position: the leading ".*".
-        if (addThread(current, 0, position)) return true;
-        if (position == text.size()) return false;
+    if (addThread(current, 0, 0)) return true;
+    for (std::size_t position = 0; position < text.size(); ++position) {
         const auto c = static_cast<unsigned char>(text[position]);
         following.clear();
         for (const std::uint32_t at : current) {
@@ -658,6 +649,7 @@ bool runProgram(const Program& program, std::string_view text) {
         }
         std::swap(current, following);
     }
+    return false;
 }
 
 } // namespace
@@ -666,8 +658,9 @@ struct IcasePattern::Compiled {
     Program program;
 };
 
-IcasePattern::IcasePattern(std::string_view pattern)
-    : literal_(pattern.find_first_of("^$\\.*+?()[]{}|") == std::string_view::npos) {
+IcasePattern::IcasePattern(std::string_view pattern) {
+    if (pattern.size() > maxPatternSize) return; // neither plain text nor an expression: no match
+    literal_ = pattern.find_first_of("^$\\.*+?()[]{}|") == std::string_view::npos;
     if (literal_) {
         upperLiteral_.reserve(pattern.size());
         for (char c : pattern) upperLiteral_.push_back(gf_upperAscii(c));

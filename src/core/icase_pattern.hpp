@@ -9,15 +9,20 @@
 
 namespace kiv {
 
-// A pattern that a whole line of text matches as ".*" + pattern + ".*" (ECMAScript syntax
-// without back-references and look-arounds, on bytes, ASCII case ignored); an invalid pattern
-// matches nothing. A pattern without expression characters, the usual case, is matched by
+// A pattern that a whole line of text matches as the expression ".*" + pattern + ".*", read as
+// one text (ECMAScript syntax without back-references and look-arounds, on bytes, ASCII case
+// ignored): so a '?' first makes the leading star lazy, and a lone '\' last escapes the
+// trailing dot. An invalid pattern matches nothing, and so does one longer than
+// maxPatternSize. A pattern without expression characters, the usual case, is matched by
 // hand. A real expression is compiled once and matched in steps of at most text length x
 // program size; it is only tried on texts of up to maxExpressionSubject characters (paths
 // and names), which keeps each match's cost bounded; a longer text does not match it.
 class IcasePattern {
 public:
     static constexpr std::size_t maxExpressionSubject = 1024;
+    // Names are far shorter. A longer pattern is refused before it is read, since reading one
+    // takes tens of bytes and some time per byte before a program too large is refused.
+    static constexpr std::size_t maxPatternSize = 4096;
 
     explicit IcasePattern(std::string_view pattern);
     bool matches(std::string_view text) const;

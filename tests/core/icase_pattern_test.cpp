@@ -32,6 +32,10 @@ TEST(IcasePattern, FindsPlainTextAnywhereAndRunsExpressionsOnlyOnPathLongTexts) 
     EXPECT_FALSE(gf_matchesPatternIcase(longText, "fly.ampa"));
     const std::string path(IcasePattern::maxExpressionSubject - 8, 'x');
     EXPECT_TRUE(gf_matchesPatternIcase(path + "FlyTampa", "fly.ampa"));
+    // A pattern longer than any name is refused unread, plain text too.
+    const std::string longestPattern(IcasePattern::maxPatternSize, 'x');
+    EXPECT_TRUE(gf_matchesPatternIcase(longestPattern, longestPattern));
+    EXPECT_FALSE(gf_matchesPatternIcase(longestPattern + "x", longestPattern + "x"));
 }
 
 // Each case is the whole text matched against ".*" + pattern + ".*", case ignored.
@@ -63,6 +67,17 @@ const PatternCase expressionCases[] = {
     {"xmid", "a|mid|b", false},
     {"ab", "a(x|)b", true},
     {"x", "a|", true},
+    // The pattern is read inside the text ".*" + pattern + ".*": a '?' first makes the leading
+    // star lazy, and a lone '\' last escapes the trailing dot, so that the text (or the last
+    // alternative) must end with what comes before it and any number of dots.
+    {"aa", "?a", true},
+    {"", "?", true},
+    {"Scenery/Taxi2Gate", "taxi2gate\\", true},
+    {"Taxi2Gate..", "taxi2gate\\", true},
+    {"Taxi2Gate.bgl", "taxi2gate\\", false},
+    {"a\\", "a\\", false},
+    {"any text", "\\", true},
+    {"b..", "a|b\\", true},
     // Anchors at the ends of the text only.
     {"Airbus", "^air", true},
     {"The Airbus", "^air", false},
@@ -208,7 +223,7 @@ const PatternCase expressionCases[] = {
     {"a", "[z-a]", false},
     {"aa", "*a", false},
     {"aa", "+a", false},
-    {"aa", "?a", false},
+    {"aa", "??a", false}, // the lazy '?' of the leading star, then one with nothing to repeat
     {"aa", "{2}a", false},
     {"b", "a|*b", false},
     {"a", "(*a)", false},
@@ -224,7 +239,6 @@ const PatternCase expressionCases[] = {
     {"a", "a{,3}", false},
     {"aa", "a{2,x}", false},
     {"aa", "a{3,1}", false},
-    {"a\\", "a\\", false},
     {"aa", "(a)\\1", false},
     {"9", "\\9", false},
     {"1", "[\\1]", false},
@@ -273,13 +287,19 @@ TEST(IcasePattern, CountedRepeatsMatchExactly) {
 }
 
 // Patterns that make a backtracking engine take exponential time, or recurse once per byte of
-// the text or per group of the pattern, answer at once here.
+// the text or per group of the pattern, answer at once here; one far longer than any name is
+// refused before it is read.
 TEST(IcasePattern, HostileExpressionsAnswerWithoutBacktrackingOrDeepRecursion) {
     const std::string as(IcasePattern::maxExpressionSubject, 'a');
     const std::string asThenBang = as.substr(1) + "!";
+    const auto emptyGroups = [](std::size_t count) {
+        std::string groups;
+        for (std::size_t i = 0; i < count; ++i) groups += "(?:)";
+        return groups;
+    };
     struct Case {
         std::string text;
-        const char* pattern;
+        std::string pattern;
         bool matches;
     };
     const Case cases[] = {
@@ -292,9 +312,11 @@ TEST(IcasePattern, HostileExpressionsAnswerWithoutBacktrackingOrDeepRecursion) {
         {as, "^(a|a?)+$", true},
         {asThenBang, "^(?:a?){500}a{500}$", false},
         {as.substr(0, 1000), "^(?:a?){500}a{500}$", true},
+        {"x", emptyGroups(IcasePattern::maxPatternSize / 4 - 1) + "x", true},
+        {"x", emptyGroups(1 << 18) + "x", false}, // a megabyte
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern);
+        SCOPED_TRACE(c.pattern.substr(0, 40));
         EXPECT_EQ(gf_matchesPatternIcase(c.text, c.pattern), c.matches);
     }
 
