@@ -499,12 +499,13 @@ protected:
         test::clearLiveTrafficData();
     }
 
-    // Serves no parked traffic, the `number`th parked-traffic request stalling; the session
-    // is authenticated.
-    void stallParkedRequest(int number) {
+    // Serves `parked` as the parked traffic, `count` parked-traffic requests from the
+    // `number`th on stalling; the session is authenticated.
+    void stallParkedRequest(int number, const nlohmann::json& parked = nlohmann::json::array(), int count = 1) {
         nlohmann::json scenario = test::rtScenario();
+        scenario["parked"] = parked;
         scenario["faults"] = nlohmann::json::array(
-            {{{"request", "parked"}, {"number", number}, {"count", 1}, {"stall_s", 2}}});
+            {{{"request", "parked"}, {"number", number}, {"count", count}, {"stall_s", 2}}});
         box_.writeFile("RealTraffic.lic", nlohmann::json{{"License", test::rtTestKey}}.dump() + "\n");
         gf_loadRtCredential();
         rt_ = std::make_unique<test::RealTrafficStandin>(scenario, box_.root());
@@ -637,6 +638,51 @@ TEST_F(ParkingStepTest, TheRenewalKeepsItsControlsLockedWhileItsParkedTrafficIsA
     placeAll();
     gf_checkForParkAirportUpdates(false);
     expectParkingControls(true, "");
+}
+
+// The steps that drop a parked-traffic request while its reply stalls, as the user meets
+// them: the park airport going out of sight, and a re-evaluation (here by a new time shift)
+// whose own request replaces the waiting one. The pass that drops the request does not wait
+// for its transfer to end; the dropped request's late end is never taken (its failure is
+// not reported), and a new request is answered once the dropped one has ended.
+TEST_F(ParkingStepTest, ADroppedParkedTrafficRequestIsNeverTaken) {
+    const auto parkedOnA2 = nlohmann::json::array({{{"hex", "3c0101"}, {"lat", 50.0333 + 0.0009}, {"lon", 8.5706},
+                                                     {"stand", "A2"}, {"type", "A320"}, {"registration", "D-AIUB"},
+                                                     {"callsign", "DLH7"}, {"age_s", 600}}});
+    stallParkedRequest(1, parkedOnA2, 2); // the first calculation's request of each case
+    for (const bool outOfSight : {true, false}) {
+        SCOPED_TRACE(outOfSight ? "out of sight" : "a re-evaluation's new request");
+        userAt({50.0333 + 0.0100, 8.5706}, true);
+        checkParkAirport(true);
+        ASSERT_TRUE(gf_parkedTrafficRequestWaiting());
+        box_.markLog();
+        if (outOfSight) {
+            userAt({50.0333 + 0.5, 8.5706}, false, 3000);
+            gf_checkForParkAirportUpdates(false);
+            EXPECT_TRUE(currentParkAirport.code.empty());
+            EXPECT_FALSE(gf_parkedTrafficRequestWaiting());
+        } else {
+            gf_setTimeShift(60, false);
+            for (const int c : {1215, 1230}) { // its two phases
+                secondCounter = c;
+                lf_every15Seconds();
+            }
+            EXPECT_TRUE(gf_parkedTrafficRequestWaiting()) << "the re-evaluation's own request";
+            finishParkedTrafficRequest();
+            placeAll();
+            const auto onA2 = std::find_if(staticAcList.begin(), staticAcList.end(), [](const StaticAircraft& parked) {
+                return parked.identity.registration == "D-AIUB";
+            });
+            ASSERT_NE(onA2, staticAcList.end()) << "the new request's parked traffic is placed";
+        }
+        gf_stopParkedTrafficAndWait(); // the dropped request has surely ended now
+        gf_finishParkedTrafficRequest();
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("curl parkedtraffic") != std::string::npos;
+        })) << "the dropped request's failure is taken";
+        gf_resetParkedAircraft();
+    }
 }
 
 } // namespace
