@@ -261,8 +261,8 @@ void gf_takeParkAirportAnswers() {
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (userOnGround) {
         const ClosestAirport closest = gf_findClosestAirport(userPosition);
-        // Two neighbours' stands are being measured, or the server asked for the file: the
-        // check or pass that has the answer decides.
+        // While two neighbours' stands are measured, or the server is asked for the file,
+        // the check or pass that has the answer decides.
         if (!closest.answered) {
             atOnceAwaited = immediate;
             return;
