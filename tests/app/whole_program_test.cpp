@@ -284,9 +284,9 @@ TEST_F(WholeProgramTest, TheLiveAircraftMoveWhileTheParkedTrafficRequestStalls) 
         for (const auto& [object, positions] : tracePositions()) longest = std::max(longest, positions.size());
         return longest;
     };
-    // The start-up, the connection, the probe of the park airport's file (answered at the
-    // check after it was asked) and the load (at the check after that): on a busy machine
-    // with a sanitizer build this takes about a minute.
+    // The start-up, the connection, the probe of the park airport's file (asked at the first
+    // check) and the load (on the pass that has the probe's answer): on a busy machine with
+    // a sanitizer build this takes about a minute.
     ASSERT_TRUE(test::waitUntil([this] { return !rt_->formsOf("parked").empty(); }, 75s)) << test::logText();
     ASSERT_TRUE(test::waitUntil([&] { return longestTrack() >= 10; }, 40s)) << test::logText();
     EXPECT_FALSE(parkingCompleted()) << "the reply of the parked request is not in yet\n" << test::logText();

@@ -258,6 +258,8 @@ void gf_takeParkAirportAnswers() {
     });
 }
 
+bool gf_parkAirportStandsComing() { return atOnceAwaited || gf_readingApf(); }
+
 void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (userOnGround) {
         const ClosestAirport closest = gf_findClosestAirport(userPosition);

@@ -50,6 +50,10 @@ std::optional<std::string> lf_readParkedFile(const std::string& path);
 // goes on (calculate, or show the error and leave). Raises what the check raises for an
 // invalid file.
 void gf_takeParkAirportAnswers();
+// The park airport's stands are on their way: its file is being read, or the first check's
+// choice or its load waits for its answer. Both end: the reading does, and the answer comes
+// within the transfer limits. Until then "no stands loaded" says nothing of the airport.
+bool gf_parkAirportStandsComing();
 // Saves what was learned and forgets the park airport.
 void lf_leaveParkAirport();
 // Removes the aircraft parked or moving on the ground, then leaves the park airport.

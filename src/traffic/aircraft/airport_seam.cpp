@@ -19,11 +19,14 @@ namespace kiv {
 ParkAirportView gf_parkAirportView() {
     ParkAirportView view;
     view.set = !currentParkAirport.code.empty();
-    if (!view.set) return view;
-    view.standsLoaded = parkingActive && !parkPositions.empty();
-    view.position = currentParkAirport.position();
-    view.elevationFt = view.standsLoaded ? static_cast<double>(apfInfo.altitude) : currentParkAirport.alt;
-    view.iata = currentParkAirport.iata;
+    if (view.set) {
+        view.standsLoaded = parkingActive && !parkPositions.empty();
+        view.position = currentParkAirport.position();
+        view.elevationFt = view.standsLoaded ? static_cast<double>(apfInfo.altitude) : currentParkAirport.alt;
+        view.iata = currentParkAirport.iata;
+    }
+    if (gf_parkAirportStandsComing())
+        view.standsComingNear = view.set ? view.position : gf_userAircraftPosition().position;
     return view;
 }
 

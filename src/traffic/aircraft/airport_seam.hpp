@@ -6,6 +6,7 @@
 #include "core/geodesy.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kiv {
@@ -20,6 +21,12 @@ struct ParkAirportView {
     LatLon position;
     double elevationFt = 0;
     std::string_view iata; // its IATA code; valid until the park airport changes
+    // Set only while the park airport's stands are on their way (its file being read, or
+    // the first check's choice or load waiting for its answer): the park airport's position,
+    // or the user's while none is chosen yet (the airport being chosen lies near the user).
+    // Until the stands are in, an aircraft standing near it would be taken for one at an
+    // airport without stands.
+    std::optional<LatLon> standsComingNear;
 };
 ParkAirportView gf_parkAirportView();
 

@@ -150,6 +150,14 @@ Start chooseGroundStart(LiveAircraft& aircraft, const ParkAirportView& park) {
     return Start::chosen;
 }
 
+// A flight standing near the airport whose stands are on their way most likely stands at
+// its gate: created now, it would start taxiing without a stand, its stand left free for a
+// static aircraft. It stays in the buffer, its samples kept, until the stands are in.
+bool waitsForStands(const PositionSample& front, const ParkAirportView& park) {
+    return front.stopped && park.standsComingNear &&
+           gf_distanceNm(positionOf(front), *park.standsComingNear) <= parkAirportRange_nm;
+}
+
 double startPitch(const PositionSample& front) {
     if (!front.airborne) return 0.010471975511965976; // 0.6 degrees
     const double rate = front.verticalRate;
@@ -302,6 +310,8 @@ void spawnLiveAc(LiveAircraft& aircraft) {
             const ParkAirportView park = gf_parkAirportView();
             if (samples.front().airborne) {
                 aircraft.setMotionState(MotionState::airborne);
+            } else if (waitsForStands(samples.front(), park)) {
+                return;
             } else if (park.set && park.standsLoaded &&
                        gf_distanceNm(positionOf(samples.front()), park.position) <= parkAirportRange_nm) {
                 if (chooseGroundStart(aircraft, park) != Start::chosen) return;

@@ -14,9 +14,12 @@
 #include "platform/files.hpp"
 #include "platform/window/inspect.hpp"
 #include "support/live_traffic.hpp"
+#include "support/motion_fixture.hpp"
 #include "support/program_window.hpp"
 #include "support/rt_standin.hpp"
+#include "traffic/aircraft/ai_update.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
+#include "traffic/aircraft/live_lifecycle.hpp"
 #include "traffic/aircraft/live_traffic_state.hpp"
 #include "traffic/aircraft/sample_checks.hpp"
 #include "shared/parking_controls.hpp"
@@ -413,6 +416,142 @@ TEST_F(StockOnlyAirportTest, OnTheGroundTheFirstCheckLoadsOnThePassThatHasTheAns
         finishParkedTrafficRequest();
         gf_resetParkedAircraft();
     }
+}
+
+// Flights reported at Egelsbach, whose file is only on the download server, taken through
+// the traffic's part of the main loop's passes while its stands are on their way.
+class StandsComingTest : public StockOnlyAirportTest {
+protected:
+    StandsComingTest() { test::installLiveTrafficData(); }
+    ~StandsComingTest() override {
+        gf_resetParkedAircraft();
+        gf_clearLiveTraffic();
+        test::clearLiveTrafficData();
+    }
+
+    // A flight of three reports due from now, 1000 ticks apart: at `at`, standing there, or
+    // moving east at `speed_kt`.
+    static void report(std::uint32_t hexid, LatLon at, bool airborne, double speed_kt) {
+        AircraftIdentity identity;
+        identity.callsign = "DLH" + std::to_string(hexid);
+        identity.registration = "D-AIZZ";
+        identity.type = "A320";
+        identity.hexid = hexid;
+        identity.category = AircraftCategory::large;
+        std::vector<PositionSample> samples(3);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            PositionSample& s = samples[i];
+            s.latitude = at.lat;
+            s.longitude = at.lon + (speed_kt > 0 ? 0.0005 * static_cast<double>(i) : 0);
+            s.airborne = airborne;
+            s.groundSpeed = s.airspeed = speed_kt;
+            s.stopped = speed_kt == 0;
+            s.altitude = airborne ? 1500 : 386;
+            s.dueTick = gf_tick() + 1000 * static_cast<std::int32_t>(i);
+        }
+        liveAcList.emplace_back(samples.front(), identity, 1700000000);
+        liveAcList.back().samples.assign(samples.begin(), samples.end());
+    }
+
+    // The traffic's part of a main-loop pass for the flights in the buffer.
+    static void trafficPass() {
+        for (LiveAircraft& aircraft : liveAcList) updateLiveAc(aircraft);
+    }
+
+    // A flight not created yet, all its reports kept.
+    static bool waits(const LiveAircraft& aircraft) {
+        return aircraft.lifeState == LifeState::buffered && aircraft.samples.size() == 3;
+    }
+
+    // The file's download, held while it is read, goes on: main-loop passes until its stands
+    // are in, then the traffic's part of the next pass.
+    void passUntilTheStandsAreIn() {
+        downloads_.release(served);
+        for (int i = 0; i < 4000 && !parkingActive; ++i) {
+            trafficPass();
+            gf_takeParkAirportAnswers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(parkingActive);
+        trafficPass();
+    }
+
+    void expectParkedOnE1(const LiveAircraft& aircraft) const {
+        EXPECT_EQ(aircraft.lifeState, LifeState::creationQueued);
+        EXPECT_EQ(aircraft.motionState, MotionState::parked);
+        EXPECT_EQ(aircraft.standId, standNamed("E1").standId);
+        EXPECT_TRUE(standNamed("E1").occupied);
+    }
+};
+
+// Until the airport's stands are in (while the server is asked for its file, then while the
+// file is read), a flight standing within 5 nm of it (of the user until it is chosen) waits
+// in the buffer: created now, it would start taxiing, its stand left to a static aircraft.
+// Once the stands are in, the one at its gate starts parked on its stand. Moving, airborne
+// and farther flights start at once.
+TEST_F(StandsComingTest, AFlightStandingAtItsGateWaitsForTheStandsAndStartsOnIt) {
+    constexpr double nm_m = 1852;
+    const LatLon user{egelsbach.lat - 0.0030, egelsbach.lon}; // 330 m south of stand E1
+    struct Flight {
+        const char* what;
+        LatLon at;
+        bool airborne;
+        double speed_kt;
+        bool waits;
+    };
+    const Flight flights[] = {
+        {"standing at stand E1", egelsbach, false, 0, true},
+        {"standing 4.9 nm east of the user", test::offsetPos(user, 90, 4.9 * nm_m), false, 0, true},
+        {"standing 5.1 nm east of the user", test::offsetPos(user, 90, 5.1 * nm_m), false, 0, false},
+        {"taxiing at stand E1", egelsbach, false, 12, false},
+        {"airborne over the airport", egelsbach, true, 140, false},
+    };
+    serveEgelsbach(true, true);
+    userAt(user, true);
+    gf_checkForParkAirportUpdates(true);
+    for (std::uint32_t i = 0; i < std::size(flights); ++i)
+        report(0x400001 + i, flights[i].at, flights[i].airborne, flights[i].speed_kt);
+    const auto expectWaiting = [&](const char* when) {
+        for (std::size_t i = 0; i < std::size(flights); ++i)
+            EXPECT_EQ(waits(liveAcList[i]), flights[i].waits) << when << ": " << flights[i].what;
+    };
+    trafficPass();
+    ASSERT_TRUE(currentParkAirport.code.empty());
+    expectWaiting("the server is asked");
+
+    // The answer is in; the file's own download is held, so that it is still being read.
+    downloads_.release(served);
+    waitForTheServersAnswer();
+    downloads_.hold(served);
+    gf_takeParkAirportAnswers();
+    ASSERT_EQ(currentParkAirport.code, "EDFE");
+    ASSERT_TRUE(gf_readingApf());
+    trafficPass();
+    expectWaiting("the file is read");
+
+    passUntilTheStandsAreIn();
+    expectParkedOnE1(liveAcList.front());
+}
+
+// In the air, 10 nm from Egelsbach, the listed airport chosen at one check and loaded at the
+// next: a flight standing at its gate while the file is read waits for its stands too.
+TEST_F(StandsComingTest, AFlightStandingAtTheAirportChosenInTheAirWaitsWhileItsFileIsRead) {
+    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
+    lf_readMyParkAirports();
+    serveEgelsbach(true, false);
+    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    checkParkAirport(false);
+    ASSERT_EQ(currentParkAirport.code, "EDFE");
+    waitForTheServersAnswer();
+    downloads_.hold(served);
+    gf_checkForParkAirportUpdates(false);
+    ASSERT_TRUE(gf_readingApf());
+    report(0x400001, egelsbach, false, 0);
+    trafficPass();
+    EXPECT_TRUE(waits(liveAcList.front()));
+
+    passUntilTheStandsAreIn();
+    expectParkedOnE1(liveAcList.front());
 }
 
 // A stock file that could not be had while two neighbours were compared tells nothing about
