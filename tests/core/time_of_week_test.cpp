@@ -35,6 +35,7 @@ protected:
     void TearDown() override {
         rtProfessional = false;
         timeShiftActive = false;
+        trafficReader.toffset = 0;
         trafficReader.dataTime = 0;
         gf_closeLogFile();
         platform::setClock(nullptr);
@@ -155,29 +156,36 @@ TEST_F(TimeOfWeek, NowDaySlotOfTheWallClock) {
     EXPECT_EQ(gf_nowDaySlot(), makeDaySlot(3, 21));
 }
 
+// Without a data time (none read yet, or the last reply kept no row) a shifted feed's "now"
+// is the time asked of the service, the wall clock less the shift, not the wall clock.
 TEST_F(TimeOfWeek, NowFollowsTheDataTimeOnlyForAShiftedProfessionalFeed) {
     const std::int64_t wall = monday_0000 + 9 * hour + 5 * minute + 7;  // Monday 09:05:07
     const double data = static_cast<double>(monday_0000 - day + 22 * hour + 40 * minute + 1) + 0.9;  // Sunday 22:40:01.9
+    const std::int32_t shift = 2 * 1440 + 3 * 60;  // asks for Saturday 06:05:07
     clock.setUtc(utcAt(wall));
     struct Case {
-        bool professional, shifted;
+        bool professional;
+        std::int32_t shift;
         double dataTime;
         const char* logClock;
         DaySlot slot;
     };
     const Case cases[] = {
-        {true, true, data, "<<< 22:40:01", makeDaySlot(7, 45)},
-        {true, false, data, "09:05:07", makeDaySlot(1, 18)},
-        {false, true, data, "09:05:07", makeDaySlot(1, 18)},
-        {true, true, 0, "09:05:07", makeDaySlot(1, 18)},
-        {true, true, 0.7, "09:05:07", makeDaySlot(1, 18)},  // truncated to 0: no data time yet
-        {true, true, std::nan(""), "09:05:07", makeDaySlot(1, 18)},  // a broken reply is no data time
-        {true, true, 1e300, "09:05:07", makeDaySlot(1, 18)},
+        {true, shift, data, "<<< 22:40:01", makeDaySlot(7, 45)},
+        {true, 0, data, "09:05:07", makeDaySlot(1, 18)},
+        {false, shift, data, "09:05:07", makeDaySlot(1, 18)},
+        {false, shift, 0, "09:05:07", makeDaySlot(1, 18)},
+        {true, 0, 0, "09:05:07", makeDaySlot(1, 18)},
+        {true, shift, 0, "<<< 06:05:07", makeDaySlot(6, 12)},
+        {true, shift, 0.7, "<<< 06:05:07", makeDaySlot(6, 12)},  // truncated to 0: no data time yet
+        {true, shift, std::nan(""), "<<< 06:05:07", makeDaySlot(6, 12)},  // a broken reply is no data time
+        {true, shift, 1e300, "<<< 06:05:07", makeDaySlot(6, 12)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logClock);
         rtProfessional = c.professional;
-        timeShiftActive = c.shifted;
+        timeShiftActive = c.shift > 0;
+        trafficReader.toffset = c.shift;
         trafficReader.dataTime = c.dataTime;
         EXPECT_EQ(gf_logClockText(), c.logClock);
         EXPECT_EQ(gf_nowDaySlot(), c.slot);

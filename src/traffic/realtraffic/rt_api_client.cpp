@@ -37,7 +37,11 @@ std::int64_t gf_trafficDataSeconds() {
     if (!rtProfessional.load() || !timeShiftActive.load()) return 0;
     // The data time comes from the service's reply: only a time within the calendar's
     // reach is taken (a NaN or huge value cannot be made whole seconds).
-    return gf_serviceSeconds(trafficReader.dataTime.load()).value_or(0);
+    if (const std::int64_t data = gf_serviceSeconds(trafficReader.dataTime.load()).value_or(0); data != 0)
+        return data;
+    // No data time before the first traffic or after a reply without kept rows: the time
+    // asked of the service, the wall clock less the shift, keeps "now" on the replayed day.
+    return platform::utcSeconds() - std::int64_t{trafficReader.toffset.load()} * 60;
 }
 
 std::string gf_rtApiBase() {

@@ -271,7 +271,8 @@ extern std::atomic<bool> rtProfessional;
 extern std::atomic<bool> timeShiftActive;
 
 // The traffic data time (whole seconds since 1970) that the program's clock follows while a
-// time-shifted professional feed runs; 0 otherwise.
+// time-shifted professional feed runs, the shifted wall clock while no data time is known;
+// 0 otherwise.
 std::int64_t gf_trafficDataSeconds();
 
 // The QNH (hPa) the motion of the live aircraft uses; the Weather Reader writes it.
