@@ -55,6 +55,9 @@ public:
     // The work has returned and its result waits to be taken.
     bool finished() const { return busy() && run_->done.load(std::memory_order_acquire); }
 
+    // The work is under way: started, and not returned yet.
+    bool running() const { return busy() && !finished(); }
+
     // The result once the work has returned (the thread is joined then and the job is free
     // for the next start); nothing while it runs or when no job was started. An exception
     // the work threw is thrown here, on the caller's thread.

@@ -139,7 +139,7 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
         file.out.close();
         if (code != CURLE_OK) {
-            if (isMissingFileAnswer(code)) return false;
+            if (missingFileIsAnswer_ && code == CURLE_HTTP_RETURNED_ERROR && serverHasNoSuchFile()) return false;
             gf_logMarked(fmt::format("transfer of {} failed: {}", url, gf_transferFailureText(code, reason)));
             return false;
         }
@@ -155,8 +155,7 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
     }
 }
 
-bool Downloader::isMissingFileAnswer(CURLcode code) const {
-    if (!missingFileIsAnswer_ || code != CURLE_HTTP_RETURNED_ERROR) return false;
+bool Downloader::serverHasNoSuchFile() const {
     const long status = responseCode();
     return status == 404 || status == 410;
 }

@@ -48,14 +48,15 @@ public:
     // when no reply came (refused, timed out, stopped) or there is no handle.
     long responseCode() const;
 
-    // For a caller that asks whether a file is there: the server's "no such file" (404,
-    // 410) is its answer, not a problem, so such a failed download logs nothing. Every
-    // other failure is logged as before.
+    // The last transfer's reply was the server's "no such file" (404 or 410).
+    bool serverHasNoSuchFile() const;
+
+    // For a caller that asks whether a file is there: the server's "no such file" is its
+    // answer, not a problem, so such a failed download logs nothing. Every other failure is
+    // logged as before.
     void takeMissingFileAsAnswer() { missingFileIsAnswer_ = true; }
 
 private:
-    bool isMissingFileAnswer(CURLcode code) const;
-
     CURL* handle_ = nullptr;
     bool missingFileIsAnswer_ = false;
 };

@@ -138,7 +138,7 @@ std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string&
     Downloader downloader(handle);
     downloader.takeMissingFileAsAnswer();
     if (downloader.download(url, localFile, false)) return true;
-    if (const long status = downloader.responseCode(); status == 404 || status == 410) return false;
+    if (downloader.serverHasNoSuchFile()) return false;
     return std::nullopt;
 }
 
@@ -155,7 +155,7 @@ std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
     return std::nullopt;
 }
 
-bool gf_stockProbeRunning() { return stockProbeJob.busy() && !stockProbeJob.finished(); }
+bool gf_stockProbeRunning() { return stockProbeJob.running(); }
 
 void gf_rememberStockApf(const std::string& icao, bool found) { knownStockFiles[icao] = found; }
 

@@ -193,14 +193,6 @@ void startLoading(const std::string& path) {
     if (const std::optional<std::string> error = lf_readParkedFile(path)) finishStart(*error);
 }
 
-// A chosen airport's load waits for a check: the parking step runs from here, and the
-// server is asked for the airport's file now, so that the answer is in by then.
-void deferLoading() {
-    deferredParkStart = true;
-    lf_beginParkingCalculation();
-    static_cast<void>(gf_findApf(currentParkAirport.code));
-}
-
 // The deferred load: once the file's whereabouts are known (the server may still be asked
 // about it), the status line is cleared and the file loaded. Until then the step goes on
 // waiting, its controls locked: for a later check, or at once for the first check's choice.
@@ -295,7 +287,7 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
     if (distance <= AIRPORT_RANGE.current && userHeightAboveGround() <= AIRPORT_HEIGHT.current &&
         lf_setParkAirport(first->icao)) {
         gf_showStatus(fmt::format("{} in sight at {:.1F} nm", first->icao, distance), true);
-        deferLoading();
+        lf_startParkAirport(false);
     }
 }
 
@@ -331,19 +323,19 @@ void lf_beginParkingCalculation() {
 }
 
 void lf_startParkAirport(bool immediate) {
-    if (!immediate) {
-        deferLoading();
-        return;
-    }
-    deferredParkStart = false;
-    if (const std::optional<std::string> path = gf_findApf(currentParkAirport.code)) {
+    // The file is looked for now: when the server has to be asked, its answer is in by the
+    // time the load needs it.
+    const std::optional<std::string> path = gf_findApf(currentParkAirport.code);
+    if (immediate && path) {
+        deferredParkStart = false;
         startLoading(*path);
         return;
     }
-    // The server is asked for the file: the load waits for its answer, the step running.
+    // The load waits, the parking step running: for the next check, or, at once, for the
+    // pass that has the server's answer.
     deferredParkStart = true;
     lf_beginParkingCalculation();
-    atOnceAwaited = true;
+    atOnceAwaited = immediate;
 }
 
 std::optional<std::string> lf_readParkedFile(const std::string& path) {

@@ -233,7 +233,7 @@ ClosestAirport gf_findClosestAirport(const LatLon& position) {
     return compareNeighbours(*best, *neighbour, position);
 }
 
-bool gf_neighbourComparisonRunning() { return comparisonJob.busy() && !comparisonJob.finished(); }
+bool gf_neighbourComparisonRunning() { return comparisonJob.running(); }
 
 void gf_stopNeighbourComparison() {
     comparisonJob.stop();

@@ -134,10 +134,9 @@ TEST_F(StockOnlyAirportTest, OnTheGroundTheFirstCheckLoadsOnThePassThatHasTheAns
             downloads_.release(served);
         }
         // Only the main loop's passes from here.
-        for (int i = 0; i < 4000 && !parkingActive && logged("User aircraft on the ground at EDFE, no airport file found") == 0; ++i) {
-            gf_takeParkAirportAnswers();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        passUntil([this] {
+            return parkingActive || logged("User aircraft on the ground at EDFE, no airport file found") != 0;
+        });
         if (c.onServer) {
             EXPECT_EQ(currentParkAirport.code, "EDFE");
             EXPECT_TRUE(parkingActive);
@@ -287,7 +286,6 @@ TEST_F(StandsComingTest, AFlightStandingAtTheAirportChosenInTheAirWaitsWhileItsF
     passUntilTheStandsAreIn();
     expectParkedOnE1(liveAcList.front());
 }
-
 
 } // namespace
 } // namespace kiv

@@ -4,6 +4,7 @@
 // a manual clock.
 
 #include "airfields/park_airport_fixture.hpp"
+#include "airfields/parking/park_airport_choice.hpp"
 #include "airfields/parking/park_airport_list.hpp"
 #include "core/main_loop_state.hpp"
 #include "core/program_folders.hpp"
@@ -15,7 +16,9 @@
 #include "traffic/simlink/user_aircraft.hpp"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace kiv::test {
 
@@ -56,6 +59,14 @@ protected:
         gf_storeSimUserAircraft(block);
         userOnGround = onGround;
         userOnGroundKnown = true;
+    }
+
+    // Main-loop passes without a check, one every millisecond, until `done` holds (at most 20 s).
+    static void passUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            gf_takeParkAirportAnswers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     platform::ManualClock clock_{wednesday_1014};

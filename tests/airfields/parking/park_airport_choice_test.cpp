@@ -213,10 +213,7 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundBetweenTwoAirportsTheOneWhoseStandTheUs
         checkParkAirport(true);
         EXPECT_TRUE(currentParkAirport.code.empty()) << "chosen before both airports were measured";
         // The first check's choice loads at once: on the pass that has the measurement.
-        for (int i = 0; i < 4000 && !parkingActive; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            gf_takeParkAirportAnswers();
-        }
+        passUntil([] { return parkingActive.load(); });
         ASSERT_EQ(currentParkAirport.code, c.chosen);
         finishParkedTrafficRequest();
         EXPECT_TRUE(parkingActive);
@@ -244,10 +241,7 @@ TEST_F(ParkAirportChoiceTest, ANeighboursFailedTransferIsNotTakenForItsFile) {
         const test::ScopedEnvironment base(downloadBaseVariable, failing.baseUrl() + "downloads/");
         userAt(between, true);
         checkParkAirport(true);
-        for (int i = 0; i < 4000 && !parkingActive; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            gf_takeParkAirportAnswers();
-        }
+        passUntil([] { return parkingActive.load(); });
         ASSERT_EQ(currentParkAirport.code, "EDFE");
         finishParkedTrafficRequest();
         gf_resetParkedAircraft();
@@ -256,10 +250,9 @@ TEST_F(ParkAirportChoiceTest, ANeighboursFailedTransferIsNotTakenForItsFile) {
     box_.markLog();
     userAt(test::eddfPosition, true);
     checkParkAirport(true);
-    for (int i = 0; i < 4000 && currentParkAirport.code.empty() && !logged("User aircraft on the ground at EDDF, no airport file found"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        gf_takeParkAirportAnswers();
-    }
+    passUntil([this] {
+        return !currentParkAirport.code.empty() || logged("User aircraft on the ground at EDDF, no airport file found");
+    });
     EXPECT_TRUE(currentParkAirport.code.empty());
     const std::vector<std::string> lines = box_.logLinesSinceMark();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "User aircraft on the ground at EDDF, no airport file found"), 1);
