@@ -48,7 +48,9 @@ void paintStatusBand() {
         text = error ? mainWindow.errorText : mainWindow.infoText;
     }
     p::FillRect(mainWindow.paintDc, &statusBand, error ? mainWindow.redBrush : mainWindow.limeBrush);
-    if (!text.empty()) lf_paintText(3, 455, text, colourYellow);
+    // The band holds one line, which a line break ends; drawn, the break would be a box.
+    const std::string_view line = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+    if (!line.empty()) lf_paintText(3, 455, line, colourYellow);
 }
 
 struct SimTexts {

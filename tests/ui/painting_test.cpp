@@ -104,6 +104,25 @@ TEST_F(PaintingTest, BandsLinesAndTheVersionLine) {
     EXPECT_EQ(colourOf(failed, "broken"), colourYellow);
 }
 
+// The status band holds one line: a line break ends it and is not drawn.
+TEST_F(PaintingTest, TheStatusBandEndsItsLineAtALineBreak) {
+    const struct {
+        const char* shown;
+        const char* painted;
+    } cases[] = {
+        {"Parking adjustments: 2 to be removed, 3 to be added\n", "Parking adjustments: 2 to be removed, 3 to be added"},
+        {"first line\r\nsecond line", "first line"},
+        {"no break", "no break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        gf_showStatus(c.shown, true);
+        EXPECT_EQ(textOf(paint(), 3, 455), c.painted);
+    }
+    gf_showStatus("\n", true);
+    EXPECT_EQ(textOf(paint(), 3, 455), std::nullopt) << "nothing is left to draw";
+}
+
 // The bands fill the whole client area of the window (its outer size less its title bar);
 // the owner line at the top right is painted (the snapshot test sees it whole).
 TEST_F(PaintingTest, TheBandsFillTheClientAreaAndTheOwnerLineIsPainted) {
