@@ -3,8 +3,9 @@
 // main loop never waits for it. The loop starts the job, looks on each pass whether its
 // result is in (takeResult never blocks) and handles the result itself when it is.
 //
-// The work gets a stop flag and must end soon after it is set: a transfer ends through
-// gf_stopTransferWhen (core/transfer_limits.hpp), a wait through sleepUnlessStopped.
+// The work gets a stop flag and must end soon after it is set: a download ends through
+// Downloader::stopWhen, another transfer through gf_stopTransferWhen
+// (core/transfer_limits.hpp), a wait through sleepUnlessStopped.
 // stop() only sets the flag and returns at once: the loop never waits for a transfer to
 // notice it. The stopped run ends on its own; its result is dropped, and the next run of
 // the job waits for it on its own thread before it begins, so two runs of one job never

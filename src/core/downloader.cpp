@@ -133,12 +133,13 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         curl_easy_setopt(handle_, CURLOPT_FAILONERROR, 1L);
         char reason[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, reason);
-        gf_applyTransferLimits(handle_);
+        gf_applyTransferLimits(handle_, size_);
         const CURLcode code = curl_easy_perform(handle_);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
         file.out.close();
         if (code != CURLE_OK) {
+            if (code == CURLE_ABORTED_BY_CALLBACK && stop_ != nullptr && stop_->load()) return false;
             if (missingFileIsAnswer_ && code == CURLE_HTTP_RETURNED_ERROR && serverHasNoSuchFile()) return false;
             gf_logMarked(fmt::format("transfer of {} failed: {}", url, gf_transferFailureText(code, reason)));
             return false;
@@ -153,6 +154,11 @@ bool Downloader::download(const std::string& url, const std::string& localPath, 
         gf_log(fmt::format("downloader exception: \"{}\", {} => {}", e.what(), url, localPath));
         return false;
     }
+}
+
+void Downloader::stopWhen(const std::atomic<bool>& stop) {
+    stop_ = &stop;
+    if (handle_ != nullptr) gf_stopTransferWhen(handle_, stop);
 }
 
 bool Downloader::serverHasNoSuchFile() const {

@@ -8,6 +8,9 @@
 // core/transfer_limits.hpp. libcurl's global initialisation is expected to have been done
 // at program start.
 
+#include "core/transfer_limits.hpp"
+
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +59,19 @@ public:
     // logged as before.
     void takeMissingFileAsAnswer() { missingFileIsAnswer_ = true; }
 
+    // The file is small (an airport file): its transfer runs under the small file's
+    // whole-transfer limit.
+    void expectSmallFile() { size_ = TransferSize::smallFile; }
+
+    // Ends the transfer within a moment of `stop` being set (the flag must outlive the
+    // downloads). Such a stop is the program's own doing, not a failure: it logs nothing.
+    void stopWhen(const std::atomic<bool>& stop);
+
 private:
     CURL* handle_ = nullptr;
     bool missingFileIsAnswer_ = false;
+    TransferSize size_ = TransferSize::any;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Downloads the archive (a name relative to the program folder and to the base URL) into

@@ -24,13 +24,14 @@ void gf_setTransferLimits(const TransferLimits& limits) {
     currentLimits = limits;
 }
 
-void gf_applyTransferLimits(CURL* handle) {
+void gf_applyTransferLimits(CURL* handle, TransferSize size) {
     const TransferLimits limits = gf_transferLimits();
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeout_s);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit_bytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTime_s);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.total_s);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT,
+                     size == TransferSize::smallFile ? limits.smallFileTotal_s : limits.total_s);
 }
 
 void gf_stopTransferWhen(CURL* handle, const std::atomic<bool>& stop) {

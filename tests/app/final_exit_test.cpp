@@ -371,7 +371,8 @@ TEST_F(FinalExitTest, ARestartResetsTheRunTimeStateRowByRow) {
 // The airport-file transfers that run while no park airport is set stall in their
 // downloads, which have created their local files: the stock-file probe (EDDF.xml) and the
 // measurement of two neighbouring airports (airport.xml). The exit, final or a restart,
-// stops both at once, far within the server's stall limit, and neither file stays.
+// stops both at once, far within the server's stall limit, and neither file stays. The
+// stop is the program's own doing, so no transfer is reported as failed.
 TEST_F(FinalExitTest, TheExitStopsTheAirportFileTransfersAndLeavesNoFile) {
     box_.writeFile(airportsTableFile, test::airportTableXml({{"AAAA", "", 50.05, 8.0, 0}, {"BBBB", "", 49.967, 8.0, 0}}));
     gf_readAirportTable();
@@ -390,6 +391,7 @@ TEST_F(FinalExitTest, TheExitStopsTheAirportFileTransfersAndLeavesNoFile) {
         runExit(code, 0);
         EXPECT_FALSE(platform::exists("EDDF.xml"));
         EXPECT_FALSE(platform::exists(destinationAirportFile));
+        EXPECT_EQ(test::logText().find("===> transfer of"), std::string::npos) << test::logText();
     }
 }
 

@@ -22,6 +22,10 @@ namespace kiv::test {
 void installLiveTrafficData();
 void clearLiveTrafficData();
 
+// The user aircraft as the main loop reads it: its position, the simulator's block with its
+// height above ground, and whether it is on the ground.
+void placeUserAircraft(LatLon position, bool onGround, double heightFt = 0);
+
 struct Report {
     double lat = 0, lon = 0, altitude_ft = 0, groundSpeed_kt = 0, track_deg = 0;
     bool airborne = true;

@@ -5,10 +5,23 @@
 #include "aircraftdata/livery_data.hpp"
 #include "aircraftdata/livery_index.hpp"
 #include "aircraftdata/livery_matching.hpp"
+#include "core/main_loop_state.hpp"
+#include "traffic/simlink/user_aircraft.hpp"
 
 // The data helpers, apart from the fixture, so that the benchmark programs can use them
 // without the test framework.
 namespace kiv::test {
+
+void placeUserAircraft(LatLon position, bool onGround, double heightFt) {
+    gf_setUserAircraftPosition({position, heightFt});
+    UserAircraftBlock block;
+    block.latitude = position.lat;
+    block.longitude = position.lon;
+    block.altitudeAboveGround = heightFt;
+    gf_storeSimUserAircraft(block);
+    userOnGround = onGround;
+    userOnGroundKnown = true;
+}
 
 void installLiveTrafficData() {
     DbaseTables tables;

@@ -6,7 +6,6 @@
 #include "core/log.hpp"
 #include "core/program_folders.hpp"
 #include "core/text_files.hpp"
-#include "core/transfer_limits.hpp"
 #include "core/transfer_target.hpp"
 #include "platform/files.hpp"
 
@@ -16,7 +15,6 @@
 #include <map>
 #include <optional>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 namespace kiv {
@@ -133,9 +131,9 @@ bool lf_isArchivePath(std::string_view path) {
 std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string& localFile,
                                      const std::atomic<bool>& stop) {
     const std::string url = gf_getArchiveBaseUrl() + stockArchivePath(icao);
-    CURL* handle = curl_easy_init();
-    if (handle != nullptr) gf_stopTransferWhen(handle, stop);
-    Downloader downloader(handle);
+    Downloader downloader;
+    downloader.stopWhen(stop);
+    downloader.expectSmallFile();
     downloader.takeMissingFileAsAnswer();
     if (downloader.download(url, localFile, false)) return true;
     if (downloader.serverHasNoSuchFile()) return false;
@@ -156,6 +154,8 @@ std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
 }
 
 bool gf_stockProbeRunning() { return stockProbeJob.running(); }
+
+void gf_stopStockProbe() { stockProbeJob.stop(); }
 
 void gf_rememberStockApf(const std::string& icao, bool found) { knownStockFiles[icao] = found; }
 
@@ -180,10 +180,15 @@ std::optional<std::string> gf_findApf(const std::string& icao) {
     return *onServer ? stockArchivePath(icao) : std::string();
 }
 
-std::optional<bool> gf_isApfAvailable(const std::string& icao) {
+bool gf_hasLocalApf(const std::string& icao) {
     for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder})
         for (const std::string& name : {lf_xmlFileName(icao), lf_txtFileName(icao)})
             if (platform::exists(join(folder, name))) return true;
+    return false;
+}
+
+std::optional<bool> gf_isApfAvailable(const std::string& icao) {
+    if (gf_hasLocalApf(icao)) return true;
     return lf_existsStockApfOnServer(icao);
 }
 

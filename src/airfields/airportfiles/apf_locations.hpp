@@ -43,6 +43,9 @@ bool lf_isFolderName(std::string_view name);
 std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
 // A probe is under way and has not answered yet.
 bool gf_stockProbeRunning();
+// Ends a probe without waiting for its thread; its answer is dropped (leaving the park
+// airport whose file it asks for).
+void gf_stopStockProbe();
 // Stops a running probe, waits for its thread and forgets the remembered answers (the
 // run-time reset, and the exit, so that no probe is cut in its download).
 void gf_forgetStockProbe();
@@ -70,6 +73,8 @@ std::optional<std::string> gf_findLocalApf(const std::string& icao);
 std::optional<std::string> gf_findApf(const std::string& icao);
 // Whether the airport has a file; empty while the server is being asked.
 std::optional<bool> gf_isApfAvailable(const std::string& icao);
+// Whether it has a generated or a link file (the server is not asked).
+bool gf_hasLocalApf(const std::string& icao);
 
 // The learned file of an airport file: archive/stock/EGLL.xml gives
 // airports\learned\stock\EGLL.xml; airports\my_ORBX\EGLL.xml gives

@@ -31,6 +31,7 @@ bool lf_fetchStockFile(const std::string& icao, const std::string& localFile, pu
     bool fetched = false;
     {
         Downloader downloader;
+        downloader.expectSmallFile();
         fetched = downloader.download(url, localFile, false);
     }
     if (!fetched) return false;

@@ -194,17 +194,19 @@ void startLoading(const std::string& path) {
 }
 
 // The deferred load: once the file's whereabouts are known (the server may still be asked
-// about it), the status line is cleared and the file loaded. Until then the step goes on
-// waiting, its controls locked: for a later check, or at once for the first check's choice.
-void loadDeferred(bool immediate) {
+// about it), the status line is cleared and the file loaded; true then. Until then the step
+// goes on waiting, its controls locked: for a later check, or at once for the first check's
+// choice.
+bool loadDeferred(bool immediate) {
     const std::optional<std::string> path = gf_findApf(currentParkAirport.code);
     if (!path) {
         atOnceAwaited = immediate;
-        return;
+        return false;
     }
     gf_clearStatus();
     deferredParkStart = false;
     startLoading(*path);
+    return true;
 }
 
 void checkForUpdates(bool immediate) {
@@ -216,10 +218,8 @@ void checkForUpdates(bool immediate) {
         gf_clearStatus();
         gf_endOfPlacing();
     }
-    if (deferredParkStart) {
-        loadDeferred(immediate);
-        return;
-    }
+    // While the load waits for the server, the airport may still go out of sight.
+    if (deferredParkStart && loadDeferred(immediate)) return;
     const LatLon user = gf_userAircraftPosition().position;
     if (!gf_isPositionSet(user)) return;
     updateListDistances(user);
@@ -266,7 +266,10 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
             return;
         }
-        const std::optional<bool> available = gf_isApfAvailable(airport->code);
+        // A transfer of the airport's file that failed while the neighbours were measured is
+        // this choice's answer from the server; the next choice asks again.
+        const std::optional<bool> available =
+            closest.stockTransferFailed ? gf_hasLocalApf(airport->code) : gf_isApfAvailable(airport->code);
         if (!available) {
             atOnceAwaited = immediate;
             return;
@@ -356,6 +359,10 @@ std::optional<std::string> lf_readParkedFile(const std::string& path) {
 }
 
 void lf_leaveParkAirport() {
+    // A load that waits for the server's answer on the file ends with its airport.
+    deferredParkStart = false;
+    atOnceAwaited = false;
+    gf_stopStockProbe();
     gf_stopReadingApf();
     gf_stopNeighbourComparison();
     if (gf_learnedFileNeedsSaving()) {

@@ -15,7 +15,6 @@
 #include "core/log.hpp"
 #include "core/parameters/parameter_table.hpp"
 #include "core/program_folders.hpp"
-#include "core/transfer_limits.hpp"
 #include "core/transfer_target.hpp"
 #include "core/xml_helpers.hpp"
 #include "platform/files.hpp"
@@ -203,9 +202,9 @@ std::string readingPath; // the file being read, for the log lines of its take-o
 std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile,
                                    const std::atomic<bool>* stop) {
     const std::string url = gf_getArchiveBaseUrl() + relativePath;
-    CURL* handle = curl_easy_init();
-    if (handle != nullptr && stop != nullptr) gf_stopTransferWhen(handle, *stop);
-    Downloader downloader(handle);
+    Downloader downloader;
+    if (stop != nullptr) downloader.stopWhen(*stop);
+    downloader.expectSmallFile();
     if (downloader.download(url, std::string(localFile), false)) return {};
     std::string message = fmt::format("failed to download: \"{}\"", url);
     gf_log(message);
@@ -247,6 +246,7 @@ NearestStand gf_readDestApfForClosestStand(const AirportInfo& airport, const Lat
             if (localFile) {
                 if (!gf_downloadArchiveFile(*localFile, temporary.path(), &stop).empty()) return nearest;
             } else {
+                nearest.stockFileAsked = true;
                 nearest.stockFileFound = gf_fetchStockApf(airport.code, temporary.path(), stop);
                 if (!nearest.stockFileFound.value_or(false)) return nearest;
             }
@@ -272,7 +272,9 @@ NearestStand gf_readDestApfForClosestStand(const AirportInfo& airport, const Lat
         return nearest;
     } catch (const std::exception& e) {
         gf_logMarked(fmt::format("{}: {}", "gf_readDestApfForClosestStand", e.what()));
-        return NearestStand{noStand_nm, {}, nearest.stockFileFound};
+        nearest.distance_nm = noStand_nm;
+        nearest.standName.clear();
+        return nearest;
     }
 }
 

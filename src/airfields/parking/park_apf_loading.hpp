@@ -51,9 +51,9 @@ void gf_stopReadingApf();
 // The same, waiting until its thread has ended: the exit and the restart's reset.
 void gf_stopReadingApfAndWait();
 
-// Fetches archive path `relativePath` below the archive base into `localFile`; "" when it
-// worked, else "failed to download: \"{url}\"", which is also logged.
-// A transfer given `stop` ends soon after the flag is set.
+// Fetches archive path `relativePath` below the archive base into `localFile`, under the
+// small file's limits; "" when it worked, else "failed to download: \"{url}\"", which is
+// also logged. A transfer given `stop` ends soon after the flag is set.
 std::string gf_downloadArchiveFile(const std::string& relativePath, std::string_view localFile,
                                    const std::atomic<bool>* stop = nullptr);
 
@@ -65,7 +65,8 @@ inline constexpr double noStand_nm = 100.0;
 struct NearestStand {
     double distance_nm = noStand_nm;    // when the airport has no file or no stand is nearer
     std::string standName;              // empty when no stand is nearer than noStand_nm
-    std::optional<bool> stockFileFound; // what the server said of the stock file, when it was asked
+    bool stockFileAsked = false;        // the server was asked for the airport's stock file
+    std::optional<bool> stockFileFound; // what it said; nothing when the transfer failed
 };
 
 // Measures the nearest stand of the airport's file: a local file is read; an archived one

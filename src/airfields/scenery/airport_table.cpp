@@ -104,6 +104,11 @@ void rememberStockAnswers(const AirportInfo& best, const AirportInfo& neighbour,
     if (stands.neighbour.stockFileFound) gf_rememberStockApf(neighbour.code, *stands.neighbour.stockFileFound);
 }
 
+// The pair decided for `airport`, whose nearest stand `stand` is.
+ClosestAirport decided(const AirportInfo& airport, const NearestStand& stand) {
+    return {true, airport, stand.stockFileAsked && !stand.stockFileFound};
+}
+
 // Starts measuring the pair, or decides once both stands are measured. The answer belongs
 // to the pair: a user taxiing a few metres meanwhile does not start it again.
 ClosestAirport compareNeighbours(const AirportInfo& best, const AirportInfo& neighbour, const LatLon& position) {
@@ -122,11 +127,11 @@ ClosestAirport compareNeighbours(const AirportInfo& best, const AirportInfo& nei
     rememberStockAnswers(best, neighbour, *stands);
     gf_log(fmt::format("Airport {} is closest, neighbour is {}", best.code, neighbour.code));
     stands->effects.apply();
-    if (stands->best.distance_nm <= stands->neighbour.distance_nm) return {true, best};
+    if (stands->best.distance_nm <= stands->neighbour.distance_nm) return decided(best, stands->best);
     gf_log(fmt::format("Airport {} is closest, but stand {} at neighbouring airport {} is closest at {:.0F} meters ...",
                        best.code, stands->neighbour.standName, neighbour.code,
                        stands->neighbour.distance_nm * metresPerNm));
-    return {true, neighbour};
+    return decided(neighbour, stands->neighbour);
 }
 
 } // namespace

@@ -55,6 +55,9 @@ std::optional<AirportInfo> gf_findAirport(const std::string& code);
 struct ClosestAirport {
     bool answered = true;
     std::optional<AirportInfo> airport;
+    // The measurement asked the server for the airport's stock file and the transfer
+    // failed: the choice takes that for the server's answer instead of asking again at once.
+    bool stockTransferFailed = false;
 };
 
 // The airport nearest to the position within 5 nm. When another airport within 5 nm was

@@ -98,6 +98,7 @@ struct LiveAircraft : StaticAircraft {
     std::int64_t parkedAt = 0;          // system clock, 100 ns units
     std::int32_t extendBudget = 0;
     std::int32_t holdStartTick = 0;
+    std::optional<std::int32_t> standsAwaitedSince; // tick it began waiting in the buffer for the stands
     MotionState motionState = MotionState::newAc;
     MotionState previousMotionState = MotionState::newAc;
     bool reportedAtStand = false;

@@ -140,7 +140,7 @@ bool gf_removeDuplicates(const StaticAircraft& parked, const LiveAircraft& live,
     return true;
 }
 
-bool gf_removeFarthestLive(double distance_nm) {
+LiveAircraft* gf_farthestLiveBeyond(double distance_nm) {
     const LatLon user{mainUserBlock.latitude, mainUserBlock.longitude};
     double best = distance_nm;
     LiveAircraft* candidate = nullptr;
@@ -152,8 +152,13 @@ bool gf_removeFarthestLive(double distance_nm) {
             best = distance;
         }
     }
-    if (!candidate) return true;
-    gf_removeAc(*candidate);
+    return candidate;
+}
+
+bool gf_removeFarthestLive(double distance_nm) {
+    LiveAircraft* const farthest = gf_farthestLiveBeyond(distance_nm);
+    if (!farthest) return true;
+    gf_removeAc(*farthest);
     return false;
 }
 

@@ -28,8 +28,10 @@ bool lf_hasNonGhost(std::string_view callsign);
 bool gf_removeDuplicates(const StaticAircraft& parked, const LiveAircraft& live, std::string_view trimmedCallsign,
                          bool onGround);
 
-// Removes the live aircraft farthest from the user beyond distance_nm + 0.1 nm (in 0.1 nm
-// steps); true when nothing was removed.
+// The live aircraft in the simulator farthest from the user beyond distance_nm + 0.1 nm
+// (in 0.1 nm steps); nullptr when there is none.
+LiveAircraft* gf_farthestLiveBeyond(double distance_nm);
+// Removes that aircraft; true when there was none, so nothing was removed.
 bool gf_removeFarthestLive(double distance_nm);
 
 // Brings the live aircraft in the simulator down to MAX_LIVE, the farthest first.

@@ -30,6 +30,8 @@ constexpr double parkAirportRange_nm = 5;
 constexpr double standCandidateRange_nm = 0.018898488120950324; // 35 m
 constexpr double standSearch_nm = 0.029697624190064796;         // 55 m
 constexpr double feetPerNm = 6076.11549;
+// A server that answers has sent an airport file, and it has been read, well within this.
+constexpr std::int32_t standsWaitLimit_ticks = 500; // 5 s
 
 LatLon positionOf(const PositionSample& sample) { return {sample.latitude, sample.longitude}; }
 LatLon userPosition() { return {mainUserBlock.latitude, mainUserBlock.longitude}; }
@@ -152,10 +154,22 @@ Start chooseGroundStart(LiveAircraft& aircraft, const ParkAirportView& park) {
 
 // A flight standing near the airport whose stands are on their way most likely stands at
 // its gate: created now, it would start taxiing without a stand, its stand left free for a
-// static aircraft. It stays in the buffer, its samples kept, until the stands are in.
-bool waitsForStands(const PositionSample& front, const ParkAirportView& park) {
-    return front.stopped && park.standsComingNear &&
-           gf_distanceNm(positionOf(front), *park.standsComingNear) <= parkAirportRange_nm;
+// static aircraft. It stays in the buffer, its samples kept, until the stands are in, but no
+// longer than standsWaitLimit_ticks: a server that stalls holds it no longer than that.
+bool waitsForStands(LiveAircraft& aircraft, const ParkAirportView& park) {
+    const PositionSample& front = aircraft.samples.front();
+    if (!front.stopped || !park.standsComingNear ||
+        gf_distanceNm(positionOf(front), *park.standsComingNear) > parkAirportRange_nm)
+        return false;
+    if (!aircraft.standsAwaitedSince) aircraft.standsAwaitedSince = gf_tick();
+    return gf_tick() - *aircraft.standsAwaitedSince < standsWaitLimit_ticks;
+}
+
+// MAX_LIVE when it limits the live aircraft; nothing at its default, which sets no limit.
+std::optional<std::size_t> liveLimit() {
+    const std::int32_t maxLive = MAX_LIVE.current.load();
+    if (maxLive == MAX_LIVE.defaultValue) return std::nullopt;
+    return static_cast<std::size_t>(maxLive);
 }
 
 double startPitch(const PositionSample& front) {
@@ -273,10 +287,12 @@ void updateBufferAc(LiveAircraft& aircraft) {
         if (anyAirborne && anyOnGround) return dropFront(aircraft); // taking off or landing
         if (keptFromUser(aircraft)) return;
         if (liveCreationQueue.size() > 10 && aircraft.motionState == MotionState::newAc) return dropFront(aircraft);
-        const std::int32_t maxLive = MAX_LIVE.current.load();
-        if (maxLive != MAX_LIVE.defaultValue && gf_liveCountTowardLimit() >= static_cast<std::size_t>(maxLive) &&
-            gf_removeFarthestLive(gf_distanceNm(userPosition(), positionOf(samples.front()))))
-            return dropAircraft(aircraft);
+        // At the limit a new flight takes the room of the farthest live aircraft beyond it;
+        // without one farther it gets none.
+        const std::optional<std::size_t> limit = liveLimit();
+        const bool atLimit = limit && gf_liveCountTowardLimit() >= *limit;
+        const double distance_nm = atLimit ? gf_distanceNm(userPosition(), positionOf(samples.front())) : 0;
+        if (atLimit && !gf_farthestLiveBeyond(distance_nm)) return dropAircraft(aircraft);
         if (!BLOCK_CALLSIGN.currentValue().empty() && BLOCK_CALLSIGN.currentValue() == identity.callsign)
             return dropAircraft(aircraft);
         applyRegistration(identity);
@@ -285,6 +301,10 @@ void updateBufferAc(LiveAircraft& aircraft) {
         if (gf_isUnmatchedFlight(identity.spawnText())) return dropAircraft(aircraft);
         if (isGhostCallsign(identity.callsign) && lf_hasNonGhost(identity.callsign)) return dropAircraft(aircraft);
         spawnLiveAc(aircraft);
+        // The room is cleared only for a flight on its way into the simulator now, not for
+        // one that waits or was dropped on the way.
+        if (atLimit && aircraft.lifeState == LifeState::creationQueued && gf_liveCountTowardLimit() > *limit)
+            gf_removeFarthestLive(distance_nm);
     } catch (const UserErrorException&) {
         throw;
     } catch (const std::exception& e) {
@@ -310,7 +330,7 @@ void spawnLiveAc(LiveAircraft& aircraft) {
             const ParkAirportView park = gf_parkAirportView();
             if (samples.front().airborne) {
                 aircraft.setMotionState(MotionState::airborne);
-            } else if (waitsForStands(samples.front(), park)) {
+            } else if (waitsForStands(aircraft, park)) {
                 return;
             } else if (park.set && park.standsLoaded &&
                        gf_distanceNm(positionOf(samples.front()), park.position) <= parkAirportRange_nm) {

@@ -3,6 +3,8 @@
 #include "airfields/airportfiles/apf_locations.hpp"
 #include "airfields/parking/park_airport_choice_fixture.hpp"
 #include "airfields/parking/parking_state.hpp"
+#include "core/downloader.hpp"
+#include "core/transfer_limits.hpp"
 #include "shared/parking_controls.hpp"
 #include "support/live_traffic.hpp"
 #include "support/motion_fixture.hpp"
@@ -151,6 +153,85 @@ TEST_F(StockOnlyAirportTest, OnTheGroundTheFirstCheckLoadsOnThePassThatHasTheAns
     }
 }
 
+// In the air toward a listed airport whose file is only on a server that sends it at 20
+// bytes a second, fast enough for the low-speed limit: the small file's own limit ends the
+// probe, which then answers as a failed transfer does, with "not found" once and the
+// transfer's problem line.
+TEST_F(StockOnlyAirportTest, ATricklingServersFileEndsAtTheSmallFileLimit) {
+    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
+    lf_readMyParkAirports();
+    TransferLimits limits;
+    limits.smallFileTotal_s = 2;
+    gf_setTransferLimits(limits);
+    const test::CannedServer trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<",
+                                     std::chrono::milliseconds(50));
+    const test::ScopedEnvironment base(downloadBaseVariable, trickle.baseUrl() + "downloads/");
+    box_.markLog();
+    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    checkParkAirport(false);
+    ASSERT_TRUE(deferredParkStart);
+    waitForTheServersAnswer();
+    checkParkAirport(false);
+    EXPECT_EQ(logged("lf_readParkedFile EDFE not found"), 1);
+    EXPECT_TRUE(currentParkAirport.code.empty());
+    EXPECT_FALSE(deferredParkStart);
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    const std::string failed = "===> transfer of " + trickle.baseUrl() + "downloads/" + served + " failed: " +
+                               "Operation timed out after";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(failed); }),
+              1);
+}
+
+// While the load waits for a server that stalls, the park airport still goes out of sight:
+// it is left, its wait and the probe of its file dropped, and the next check ends the
+// parking step, giving its controls back.
+TEST_F(StockOnlyAirportTest, AnAirportThatGoesOutOfSightWhileItsLoadWaitsIsLeft) {
+    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
+    lf_readMyParkAirports();
+    serveEgelsbach(true, true);
+    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    checkParkAirport(false);
+    ASSERT_EQ(currentParkAirport.code, "EDFE");
+    ASSERT_TRUE(deferredParkStart);
+    ASSERT_TRUE(gf_stockProbeRunning());
+
+    userAt({egelsbach.lat + 1.0, egelsbach.lon}, false, 3000);
+    checkParkAirport(false);
+    EXPECT_TRUE(currentParkAirport.code.empty());
+    EXPECT_FALSE(deferredParkStart);
+    EXPECT_FALSE(gf_stockProbeRunning()) << "the probe of the left airport's file is stopped";
+    const std::vector<std::string> lines = box_.logLinesSinceMark();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("EDFE is out of sight (60.0 nm)") != std::string::npos;
+    }));
+    EXPECT_TRUE(parkingRunning);
+    checkParkAirport(false);
+    EXPECT_FALSE(parkingRunning) << "the step ended with its airport";
+    EXPECT_TRUE(currentParkAirport.code.empty());
+    downloads_.release(served);
+}
+
+// Between two airports whose files are only on a server that stalls, the choice measures
+// both neighbours' stands, whose transfers fail; the one chosen takes its failed transfer
+// for the server's answer: the server is asked about each file once, not again by the probe
+// and a second measurement after it.
+TEST_F(StockOnlyAirportTest, BetweenTwoStockOnlyNeighboursOneChoiceAsksForEachFileOnce) {
+    platform::remove("airports\\my_ORBX\\EDDF.xml");
+    TransferLimits limits;
+    limits.lowSpeedTime_s = 1;
+    gf_setTransferLimits(limits);
+    test::StalledServer stalled;
+    const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    box_.markLog();
+    userAt({49.9930, 8.6140}, true); // 2.2 nm from EDFE, 2.9 nm from EDDF
+    gf_checkForParkAirportUpdates(true);
+    passUntil([this] { return logged("User aircraft on the ground at EDFE, no airport file found") != 0; });
+    EXPECT_EQ(logged("Airport EDFE is closest, neighbour is EDDF"), 1);
+    EXPECT_EQ(stalled.takeConnections(), 2);
+    EXPECT_FALSE(gf_stockProbeRunning());
+    EXPECT_FALSE(gf_neighbourComparisonRunning());
+}
+
 // Flights reported at Egelsbach, whose file is only on the download server, taken through
 // the traffic's part of the main loop's passes while its stands are on their way.
 class StandsComingTest : public StockOnlyAirportTest {
@@ -188,7 +269,8 @@ protected:
 
     // The traffic's part of a main-loop pass for the flights in the buffer.
     static void trafficPass() {
-        for (LiveAircraft& aircraft : liveAcList) updateLiveAc(aircraft);
+        for (LiveAircraft& aircraft : liveAcList)
+            if (aircraft.lifeState == LifeState::buffered) updateLiveAc(aircraft);
     }
 
     // A flight not created yet, all its reports kept.
@@ -264,6 +346,74 @@ TEST_F(StandsComingTest, AFlightStandingAtItsGateWaitsForTheStandsAndStartsOnIt)
 
     passUntilTheStandsAreIn();
     expectParkedOnE1(liveAcList.front());
+}
+
+// A flight standing at its gate waits for the stands a few seconds of the main loop at most:
+// while the server stalls, it is created when its wait has lasted 500 passes, taxiing as a
+// flight at an airport without stands does.
+TEST_F(StandsComingTest, AFlightStandingAtItsGateWaitsNoLongerThanItsLimit) {
+    serveEgelsbach(true, true);
+    userAt({egelsbach.lat - 0.0030, egelsbach.lon}, true);
+    gf_checkForParkAirportUpdates(true);
+    report(0x400001, egelsbach, false, 0);
+    const std::int32_t first = gf_tick();
+    for (const std::int32_t passes : {0, 1, 250, 499}) {
+        mainLoopPassCount = first + passes;
+        trafficPass();
+        EXPECT_TRUE(waits(liveAcList.front())) << "after " << passes << " passes";
+    }
+    mainLoopPassCount = first + 500;
+    trafficPass();
+    const LiveAircraft& flight = liveAcList.front();
+    EXPECT_EQ(flight.lifeState, LifeState::creationQueued);
+    EXPECT_EQ(flight.motionState, MotionState::taxi);
+    EXPECT_EQ(flight.standId, 0);
+    EXPECT_TRUE(gf_parkAirportStandsComing()) << "the server still stalls";
+    downloads_.release(served);
+}
+
+// At the live limit a flight waiting for the stands clears no room: the live aircraft stay,
+// and a farther flight finds none. Once the stands are in and it is created, it takes the
+// room of the farthest.
+TEST_F(StandsComingTest, AtTheLiveLimitAWaitingFlightClearsNoRoom) {
+    const LatLon user{egelsbach.lat - 0.0030, egelsbach.lon};
+    const int maxLiveBefore = MAX_LIVE.current;
+    MAX_LIVE.current = 2;
+    mainUserBlock.latitude = user.lat;
+    mainUserBlock.longitude = user.lon;
+    const auto inSimWest = [&](std::uint32_t hexid, double distance_nm) {
+        AircraftIdentity identity;
+        identity.hexid = hexid;
+        identity.callsign = "DLH" + std::to_string(hexid);
+        LiveAircraft& aircraft = liveAcList.emplace_back(PositionSample{}, identity, 0);
+        const LatLon at = test::offsetPos(user, 270, distance_nm * 1852);
+        aircraft.latitude = at.lat;
+        aircraft.longitude = at.lon;
+        aircraft.lifeState = LifeState::inSim;
+        aircraft.objectId = hexid;
+    };
+    serveEgelsbach(true, true);
+    userAt(user, true);
+    gf_checkForParkAirportUpdates(true);
+    inSimWest(0x400030, 30);
+    inSimWest(0x400020, 20);
+    report(0x400001, egelsbach, false, 0); // standing at stand E1
+    trafficPass();
+    trafficPass();
+    ASSERT_TRUE(waits(liveAcList[2]));
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::inSim) << "the one at 30 nm stays";
+    EXPECT_EQ(liveAcList[1].lifeState, LifeState::inSim);
+
+    report(0x400050, test::offsetPos(user, 270, 50 * 1852.0), true, 250);
+    trafficPass();
+    EXPECT_TRUE(liveAcList[3].eraseAtEndOfTick) << "the one at 50 nm finds no room";
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::inSim);
+
+    passUntilTheStandsAreIn();
+    expectParkedOnE1(liveAcList[2]);
+    EXPECT_EQ(liveAcList[0].lifeState, LifeState::removing) << "the farthest gives way";
+    EXPECT_EQ(liveAcList[1].lifeState, LifeState::inSim);
+    MAX_LIVE.current = maxLiveBefore;
 }
 
 // In the air, 10 nm from Egelsbach, the listed airport chosen at one check and loaded at the

@@ -12,6 +12,7 @@
 #include "core/time_of_week.hpp"
 #include "platform/clock.hpp"
 #include "support/airport_files.hpp"
+#include "support/live_traffic.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/simlink/user_aircraft.hpp"
 
@@ -51,14 +52,7 @@ protected:
     }
 
     static void userAt(LatLon position, bool onGround, double heightFt = 0) {
-        gf_setUserAircraftPosition({position, heightFt});
-        UserAircraftBlock block;
-        block.latitude = position.lat;
-        block.longitude = position.lon;
-        block.altitudeAboveGround = heightFt;
-        gf_storeSimUserAircraft(block);
-        userOnGround = onGround;
-        userOnGroundKnown = true;
+        test::placeUserAircraft(position, onGround, heightFt);
     }
 
     // Main-loop passes without a check, one every millisecond, until `done` holds (at most 20 s).

@@ -1,5 +1,6 @@
 #include "airfields/park_airport_fixture.hpp"
 
+#include "airfields/airportfiles/offline_learning.hpp"
 #include "core/downloader.hpp"
 #include "core/exceptions.hpp"
 #include "core/parameters/parameter_table.hpp"
@@ -168,6 +169,44 @@ TEST_F(ParkApfLoadingTest, AHangingDownloadHoldsNoLock) {
     EXPECT_EQ(gf_parkAirportSnapshot().icao, "EDDF");
     EXPECT_EQ(loading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     EXPECT_NE(loading.get().find("failed to download"), std::string::npos);
+}
+
+// A server that sends an airport file at 20 bytes a second keeps above the low-speed limit:
+// each transfer of an airport file ends at the small file's limit instead, as a failed
+// transfer with its problem line, far before the limit of large downloads.
+TEST_F(ParkApfLoadingTest, EveryAirportFileTransferEndsAtTheSmallFileLimit) {
+    const test::CannedServer trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<",
+                                     std::chrono::milliseconds(50));
+    const test::ScopedEnvironment base(downloadBaseVariable, trickle.baseUrl() + "downloads/");
+    TransferLimits limits;
+    limits.smallFileTotal_s = 1;
+    gf_setTransferLimits(limits);
+    AirportInfo eddf;
+    eddf.code = "EDDF";
+    const std::atomic<bool> stop{false};
+    const struct {
+        const char* what;
+        std::function<bool()> failed;
+    } transfers[] = {
+        {"the park airport's file read",
+         [this] { return load("archive/stock/EDDF.xml").find("failed to download") != std::string::npos; }},
+        {"a neighbour's stands measured",
+         [&] {
+             const NearestStand nearest = gf_readDestApfForClosestStand(eddf, eddfPosition, stop);
+             return nearest.stockFileAsked && !nearest.stockFileFound;
+         }},
+        {"the offline-learning check", [] { return !lf_isSuitableForOfflineLearning("EDDF"); }},
+    };
+    for (const auto& transfer : transfers) {
+        SCOPED_TRACE(transfer.what);
+        box_.markLog();
+        EXPECT_TRUE(transfer.failed());
+        const std::vector<std::string> lines = box_.logLinesSinceMark();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with("===> transfer of " + trickle.baseUrl() + "downloads/P3D/archive/stock/EDDF.xml failed: "
+                                    "Operation timed out after");
+        }));
+    }
 }
 
 TEST_F(ParkApfLoadingTest, TheNearestStandOfAnotherAirportsFile) {

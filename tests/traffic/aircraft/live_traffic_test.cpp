@@ -210,10 +210,14 @@ TEST_F(LiveTrafficTest, AGhostRemovedBeforeItsObjectIsKnownLeavesNothingInTheSim
 }
 
 // MAX_LIVE counts the aircraft on their way into the simulator too; once two are in, a
-// new flight nearer to the user makes the farthest give way.
+// new flight nearer to the user makes the farthest give way. A nearer flight that is not
+// created after all (no livery fits it) clears no room, so a farther one finds none.
 TEST_F(LiveTrafficTest, TheLiveLimitCountsCreationsOnTheirWayAndMakesTheFarthestGiveWay) {
     start();
     MAX_LIVE.current = 2;
+    // A private A320 the data base does not know: at this depth no livery fits it.
+    const int depthBefore = MATCHING_DEPTH.current;
+    MATCHING_DEPTH.current = 2;
     const auto west = [](double nm, double altitude) {
         return Report{50.0379, 8.5622 - nm / 60 / std::cos(50.0379 * degreesToRadians), altitude, 250, 0, true};
     };
@@ -221,12 +225,17 @@ TEST_F(LiveTrafficTest, TheLiveLimitCountsCreationsOnTheirWayAndMakesTheFarthest
     schedule(flight(0x400012, "DLH12", "A320", "D-AIZZ", west(20, 6000), 8), 60);
     schedule(flight(0x400013, "DLH13", "A320", "D-AIZZ", west(25, 7000), 8), 120);
     schedule(flight(0x400014, "DLH14", "A320", "D-AIZZ", west(35, 8000), 8), 180);
+    schedule(flight(0x4CA001, "GEUXX", "A320", "G-EUXX", west(5, 3000), 8), 500);
+    schedule(flight(0x400016, "DLH16", "A320", "D-AIZZ", west(50, 10000), 8), 600);
     schedule(flight(0x400015, "DLH15", "A320", "D-AIZZ", west(10, 9000), 8), 700);
     flyUntil(2800, true);
-    flyUntil(3500);
+    flyUntil(3550);
+    EXPECT_TRUE(gf_isUnmatchedFlight("PVT A320 G-EUXX"));
     EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH11", "DLH12"}));
     flyUntil(3800);
     EXPECT_EQ(tails(world()), (std::vector<std::string>{"DLH12", "DLH15"}));
+    EXPECT_EQ(creationsOf(world(), "DLH16"), 0u);
+    MATCHING_DEPTH.current = depthBefore;
 }
 
 // A flight whose callsign the reader finds blocked leaves at once: from the simulator, or
