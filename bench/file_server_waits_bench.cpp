@@ -1,9 +1,10 @@
 // What a download server that misbehaves costs the user, in seconds of the main loop, which
 // runs its passes every 10 ms here as in the program:
-//   gateFlight/oneAirport, gateFlight/twoNeighbours: a server that takes the request and
-//       never answers, at a session start on the ground at an airport whose file is only on
-//       the server (one airport, or between two such neighbours). The figure is the time
-//       until a flight standing at its gate is created (goal: about 10 s at most).
+//   gateFlight/<server>/<place>: a session start on the ground at an airport whose file is
+//       only on the server (one airport, or between two such neighbours), with a server that
+//       takes the request and never answers, or one that answers at once. The figure is the
+//       time until a flight standing at its gate is created (goal: about 10 s at most), and
+//       whether it starts on its stand (it does with a server that answers).
 //   tricklingStockFile: approaching a listed airport whose file is only on a server that
 //       sends it at 20 bytes a second, with the checks every 16 s. The figure is the time
 //       from "in sight" until the airport is left with its failure (goal: about 150 s at
@@ -23,6 +24,7 @@
 #include "platform/files.hpp"
 #include "support/airport_files.hpp"
 #include "support/live_traffic.hpp"
+#include "support/sandbox.hpp"
 #include "support/standin_server.hpp"
 #include "traffic/aircraft/aircraft_records.hpp"
 #include "traffic/aircraft/live_lifecycle.hpp"
@@ -31,7 +33,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -90,9 +95,25 @@ void endIteration() {
     liveAcList.clear();
 }
 
-void gateFlight(benchmark::State& state, LatLon user) {
+const test::Sandbox* sandbox = nullptr;
+
+std::string stockFile(const std::string& name, LatLon stand) {
+    return test::airportFileXml({{"airport_name", name}, {"altitude", "386"}},
+                                fmt::format("<parkpos id=\"S1\" latitude=\"{}\" longitude=\"{}\" radius=\"20\"/>",
+                                            stand.lat, stand.lon));
+}
+
+void gateFlight(benchmark::State& state, bool serverAnswers, LatLon user) {
     test::StalledServer stalled;
-    const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    std::optional<test::ServedDownloads> served;
+    std::optional<test::ScopedEnvironment> stalling;
+    if (serverAnswers) {
+        served.emplace(sandbox->root());
+        served->serve("P3D/archive/stock/EDFE.xml", stockFile("Egelsbach", egelsbach));
+        served->serve("P3D/archive/stock/EDDF.xml", stockFile("Frankfurt", {50.0333, 8.5706}));
+    } else {
+        stalling.emplace(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    }
     test::installLiveTrafficData();
     for (auto _ : state) {
         userAt(user, true, 0);
@@ -101,17 +122,24 @@ void gateFlight(benchmark::State& state, LatLon user) {
         const double seconds = passUntil([] { return liveAcList.front().lifeState != LifeState::buffered; });
         state.SetIterationTime(seconds);
         state.counters["wait_s"] = seconds;
+        state.counters["on_stand"] = liveAcList.front().motionState == MotionState::parked ? 1 : 0;
         endIteration();
         stalled.takeConnections();
     }
 }
 
-void oneAirport(benchmark::State& state) { gateFlight(state, {egelsbach.lat - 0.0030, egelsbach.lon}); }
-BENCHMARK(oneAirport)->Name("gateFlight/oneAirport")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-
+const LatLon nearEgelsbach{egelsbach.lat - 0.0030, egelsbach.lon};
 // 2.2 nm from Egelsbach, 2.9 nm from Frankfurt, whose files are both only on the server.
-void twoNeighbours(benchmark::State& state) { gateFlight(state, {49.9930, 8.6140}); }
-BENCHMARK(twoNeighbours)->Name("gateFlight/twoNeighbours")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+const LatLon betweenNeighbours{49.9930, 8.6140};
+
+BENCHMARK_CAPTURE(gateFlight, stalled/oneAirport, false, nearEgelsbach)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(gateFlight, stalled/twoNeighbours, false, betweenNeighbours)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(gateFlight, answering/oneAirport, true, nearEgelsbach)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(gateFlight, answering/twoNeighbours, true, betweenNeighbours)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void tricklingStockFile(benchmark::State& state) {
     const test::CannedServer trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<",
@@ -133,6 +161,7 @@ BENCHMARK(tricklingStockFile)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 int main(int argc, char** argv) {
     kiv::bench::BenchProgram program(argc, argv);
     if (!program.argumentsKnown()) return 1;
+    sandbox = &program.box();
     kiv::platform::createDirectories(kiv::inputFolder);
     kiv::lf_createFolders();
     program.box().writeFile(kiv::airportsTableFile,

@@ -140,12 +140,12 @@ std::optional<bool> gf_fetchStockApf(const std::string& icao, const std::string&
     return std::nullopt;
 }
 
-std::optional<bool> lf_existsStockApfOnServer(const std::string& icao) {
+std::optional<bool> lf_existsStockApfOnServer(const std::string& icao, bool transferJustFailed) {
     const auto taken = takeStockProbeAnswer();
     if (const auto known = knownStockFiles.find(icao); known != knownStockFiles.end()) return known->second;
     // A failed transfer counts as no file for the question it answers; the next question
     // asks the server again, so that a brief outage does not end parking for the session.
-    if (taken && taken->first == icao) return false;
+    if (transferJustFailed || (taken && taken->first == icao)) return false;
     if (!stockProbeJob.busy()) {
         probedIcao = icao;
         stockProbeJob.start([icao](const std::atomic<bool>& stop) { return probeServer(icao, stop); });
@@ -180,16 +180,11 @@ std::optional<std::string> gf_findApf(const std::string& icao) {
     return *onServer ? stockArchivePath(icao) : std::string();
 }
 
-bool gf_hasLocalApf(const std::string& icao) {
+std::optional<bool> gf_isApfAvailable(const std::string& icao, bool stockTransferJustFailed) {
     for (const std::string_view folder : {myThirdpartyFolder, myOrbxFolder})
         for (const std::string& name : {lf_xmlFileName(icao), lf_txtFileName(icao)})
             if (platform::exists(join(folder, name))) return true;
-    return false;
-}
-
-std::optional<bool> gf_isApfAvailable(const std::string& icao) {
-    if (gf_hasLocalApf(icao)) return true;
-    return lf_existsStockApfOnServer(icao);
+    return lf_existsStockApfOnServer(icao, stockTransferJustFailed);
 }
 
 std::string gf_learnedApfPath(const std::string& apfPath, const std::string& publisher) {

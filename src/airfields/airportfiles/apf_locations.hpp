@@ -39,8 +39,9 @@ bool lf_isFolderName(std::string_view name);
 // is remembered for the airport until the run-time reset, so that the park-airport check,
 // which asks every 16 seconds, does not fetch the file each time. A failed transfer
 // answers false to the call that takes it and is not remembered: the next call asks
-// again. Main loop only.
-std::optional<bool> lf_existsStockApfOnServer(const std::string& icao);
+// again. A caller whose own transfer of the file has just failed (`transferJustFailed`)
+// takes that for the server's answer, unless one is remembered. Main loop only.
+std::optional<bool> lf_existsStockApfOnServer(const std::string& icao, bool transferJustFailed = false);
 // A probe is under way and has not answered yet.
 bool gf_stockProbeRunning();
 // Ends a probe without waiting for its thread; its answer is dropped (leaving the park
@@ -71,10 +72,9 @@ std::optional<std::string> gf_findLocalApf(const std::string& icao);
 // airports, the stock archive path, or "" when the airport has none; nothing while the
 // server is being asked for the stock file (a later call has the answer).
 std::optional<std::string> gf_findApf(const std::string& icao);
-// Whether the airport has a file; empty while the server is being asked.
-std::optional<bool> gf_isApfAvailable(const std::string& icao);
-// Whether it has a generated or a link file (the server is not asked).
-bool gf_hasLocalApf(const std::string& icao);
+// Whether the airport has a file; empty while the server is being asked. With
+// `stockTransferJustFailed`, as lf_existsStockApfOnServer has it.
+std::optional<bool> gf_isApfAvailable(const std::string& icao, bool stockTransferJustFailed = false);
 
 // The learned file of an airport file: archive/stock/EGLL.xml gives
 // airports\learned\stock\EGLL.xml; airports\my_ORBX\EGLL.xml gives

@@ -268,8 +268,7 @@ void lf_chooseParkAirport(const LatLon& userPosition, bool immediate) {
         }
         // A transfer of the airport's file that failed while the neighbours were measured is
         // this choice's answer from the server; the next choice asks again.
-        const std::optional<bool> available =
-            closest.stockTransferFailed ? gf_hasLocalApf(airport->code) : gf_isApfAvailable(airport->code);
+        const std::optional<bool> available = gf_isApfAvailable(airport->code, closest.stockTransferFailed);
         if (!available) {
             atOnceAwaited = immediate;
             return;

@@ -159,8 +159,10 @@ Start chooseGroundStart(LiveAircraft& aircraft, const ParkAirportView& park) {
 bool waitsForStands(LiveAircraft& aircraft, const ParkAirportView& park) {
     const PositionSample& front = aircraft.samples.front();
     if (!front.stopped || !park.standsComingNear ||
-        gf_distanceNm(positionOf(front), *park.standsComingNear) > parkAirportRange_nm)
+        gf_distanceNm(positionOf(front), *park.standsComingNear) > parkAirportRange_nm) {
+        aircraft.standsAwaitedSince.reset();
         return false;
+    }
     if (!aircraft.standsAwaitedSince) aircraft.standsAwaitedSince = gf_tick();
     return gf_tick() - *aircraft.standsAwaitedSince < standsWaitLimit_ticks;
 }

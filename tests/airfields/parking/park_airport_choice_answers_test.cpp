@@ -214,22 +214,55 @@ TEST_F(StockOnlyAirportTest, AnAirportThatGoesOutOfSightWhileItsLoadWaitsIsLeft)
 // Between two airports whose files are only on a server that stalls, the choice measures
 // both neighbours' stands, whose transfers fail; the one chosen takes its failed transfer
 // for the server's answer: the server is asked about each file once, not again by the probe
-// and a second measurement after it.
+// and a second measurement after it. The failure is not remembered: alone at the airport,
+// the next choice asks the server again; and an answer the server gave holds against a
+// later failed transfer.
 TEST_F(StockOnlyAirportTest, BetweenTwoStockOnlyNeighboursOneChoiceAsksForEachFileOnce) {
     platform::remove("airports\\my_ORBX\\EDDF.xml");
     TransferLimits limits;
     limits.lowSpeedTime_s = 1;
     gf_setTransferLimits(limits);
     test::StalledServer stalled;
-    const test::ScopedEnvironment base(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    std::optional<test::ScopedEnvironment> stalling;
+    stalling.emplace(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    const LatLon between{49.9930, 8.6140}; // 2.2 nm from EDFE, 2.9 nm from EDDF
+    const std::string noFile = "User aircraft on the ground at EDFE, no airport file found";
+    const std::string chosen = "User aircraft on the ground at EDFE";
+    // A check's choice; the first check's goes on on the pass that has its answer, a later
+    // check's at the check after the answer.
+    const auto choose = [](bool firstCheck) {
+        gf_checkForParkAirportUpdates(firstCheck);
+        passUntil([] { return !gf_neighbourComparisonRunning() && !gf_stockProbeRunning(); });
+        if (firstCheck)
+            gf_takeParkAirportAnswers();
+        else
+            gf_checkForParkAirportUpdates(false);
+    };
     box_.markLog();
-    userAt({49.9930, 8.6140}, true); // 2.2 nm from EDFE, 2.9 nm from EDDF
-    gf_checkForParkAirportUpdates(true);
-    passUntil([this] { return logged("User aircraft on the ground at EDFE, no airport file found") != 0; });
-    EXPECT_EQ(logged("Airport EDFE is closest, neighbour is EDDF"), 1);
+    userAt(between, true);
+    for (const long choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        choose(choice == 1);
+        EXPECT_EQ(logged(noFile), choice);
+        EXPECT_EQ(logged("Airport EDFE is closest, neighbour is EDDF"), choice);
+        EXPECT_EQ(stalled.takeConnections(), 2);
+    }
+
+    stalling.reset();
+    downloads_.serve(served, test::airportFileXml({{"airport_name", "Egelsbach"}, {"altitude", "386"}},
+                                                  "<parkpos id=\"E1\" latitude=\"49.9614\" longitude=\"8.6436\"/>"));
+    userAt(egelsbach, true); // 5.2 nm from Frankfurt
+    choose(false);
+    EXPECT_EQ(logged(chosen), 1) << "alone at the airport, the server is asked again";
+    gf_resetParkedAircraft();
+
+    stalling.emplace(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+    userAt(between, true);
+    choose(false);
     EXPECT_EQ(stalled.takeConnections(), 2);
-    EXPECT_FALSE(gf_stockProbeRunning());
-    EXPECT_FALSE(gf_neighbourComparisonRunning());
+    EXPECT_EQ(logged(chosen), 2) << "the server's answer holds against the failed transfer";
+    EXPECT_EQ(logged(noFile), 2);
+    EXPECT_EQ(currentParkAirport.code, "EDFE");
 }
 
 // Flights reported at Egelsbach, whose file is only on the download server, taken through
