@@ -98,9 +98,9 @@ void endIteration() {
 const test::Sandbox* sandbox = nullptr;
 
 std::string stockFile(const std::string& name, LatLon stand) {
-    return test::airportFileXml({{"airport_name", name}, {"altitude", "386"}},
-                                fmt::format("<parkpos id=\"S1\" latitude=\"{}\" longitude=\"{}\" radius=\"20\"/>",
-                                            stand.lat, stand.lon));
+    const std::string parkpos = fmt::format("<parkpos id=\"S1\" latitude=\"{}\" longitude=\"{}\" radius=\"20\"/>",
+                                            stand.lat, stand.lon);
+    return test::airportFileXml({{"airport_name", name}, {"altitude", "386"}}, parkpos);
 }
 
 void gateFlight(benchmark::State& state, bool serverAnswers, LatLon user) {

@@ -110,7 +110,8 @@ TEST_F(PaintingTest, TheStatusBandEndsItsLineAtALineBreak) {
         const char* shown;
         const char* painted;
     } cases[] = {
-        {"Parking adjustments: 2 to be removed, 3 to be added\n", "Parking adjustments: 2 to be removed, 3 to be added"},
+        {"Parking adjustments: 2 to be removed, 3 to be added\n",
+         "Parking adjustments: 2 to be removed, 3 to be added"},
         {"first line\r\nsecond line", "first line"},
         {"no break", "no break"},
     };

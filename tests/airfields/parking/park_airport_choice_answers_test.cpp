@@ -178,7 +178,8 @@ TEST_F(StockOnlyAirportTest, ATricklingServersFileEndsAtTheSmallFileLimit) {
     const std::vector<std::string> lines = box_.logLinesSinceMark();
     const std::string failed = "===> transfer of " + trickle.baseUrl() + "downloads/" + served + " failed: " +
                                "Operation timed out after";
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(failed); }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.starts_with(failed); }),
               1);
 }
 
@@ -250,7 +251,8 @@ TEST_F(StockOnlyAirportTest, BetweenTwoStockOnlyNeighboursOneChoiceAsksForEachFi
 
     stalling.reset();
     downloads_.serve(served, test::airportFileXml({{"airport_name", "Egelsbach"}, {"altitude", "386"}},
-                                                  "<parkpos id=\"E1\" latitude=\"49.9614\" longitude=\"8.6436\"/>"));
+                                                  "<parkpos id=\"E1\" latitude=\"49.9614\" "
+                                                  "longitude=\"8.6436\"/>"));
     userAt(egelsbach, true); // 5.2 nm from Frankfurt
     choose(false);
     EXPECT_EQ(logged(chosen), 1) << "alone at the airport, the server is asked again";

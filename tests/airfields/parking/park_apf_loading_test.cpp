@@ -203,8 +203,8 @@ TEST_F(ParkApfLoadingTest, EveryAirportFileTransferEndsAtTheSmallFileLimit) {
         EXPECT_TRUE(transfer.failed());
         const std::vector<std::string> lines = box_.logLinesSinceMark();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.starts_with("===> transfer of " + trickle.baseUrl() + "downloads/P3D/archive/stock/EDDF.xml failed: "
-                                    "Operation timed out after");
+            return line.starts_with("===> transfer of " + trickle.baseUrl() +
+                                    "downloads/P3D/archive/stock/EDDF.xml failed: Operation timed out after");
         }));
     }
 }
