@@ -104,15 +104,16 @@ std::string stockFile(const std::string& name, LatLon stand) {
 }
 
 void gateFlight(benchmark::State& state, bool serverAnswers, LatLon user) {
-    test::StalledServer stalled;
     std::optional<test::ServedDownloads> served;
+    std::optional<test::StalledServer> stalled;
     std::optional<test::ScopedEnvironment> stalling;
     if (serverAnswers) {
         served.emplace(sandbox->root());
         served->serve("P3D/archive/stock/EDFE.xml", stockFile("Egelsbach", egelsbach));
         served->serve("P3D/archive/stock/EDDF.xml", stockFile("Frankfurt", {50.0333, 8.5706}));
     } else {
-        stalling.emplace(downloadBaseVariable, stalled.baseUrl() + "downloads/");
+        stalled.emplace();
+        stalling.emplace(downloadBaseVariable, stalled->baseUrl() + "downloads/");
     }
     test::installLiveTrafficData();
     for (auto _ : state) {
@@ -124,7 +125,7 @@ void gateFlight(benchmark::State& state, bool serverAnswers, LatLon user) {
         state.counters["wait_s"] = seconds;
         state.counters["on_stand"] = liveAcList.front().motionState == MotionState::parked ? 1 : 0;
         endIteration();
-        stalled.takeConnections();
+        if (stalled) stalled->takeConnections(); // its queue of connections stays short
     }
 }
 

@@ -51,6 +51,15 @@ protected:
         box_.markLog();
     }
 
+    // Egelsbach is the park-airport list's only airport.
+    void listEgelsbach() const {
+        box_.writeFile(myParkAirportsFile, "EDFE\r\n");
+        lf_readMyParkAirports();
+    }
+
+    // In the air 10 nm north of Egelsbach, within its range and height.
+    static void tenMilesNorthOfEgelsbach() { userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000); }
+
     // The answer of the server's probe is in.
     static void waitForTheServersAnswer() {
         for (int i = 0; i < 4000 && gf_stockProbeRunning(); ++i)
@@ -69,8 +78,7 @@ protected:
 // many checks that takes; it loads at the check after the answer, or, when the server said
 // it has no such file, shows "not found" once and leaves the airport.
 TEST_F(StockOnlyAirportTest, InTheAirTheLoadWaitsForTheServersAnswer) {
-    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
-    lf_readMyParkAirports();
+    listEgelsbach();
     const ServerCase cases[] = {
         {"a server that answers", true, false},
         {"a server that stalls past the next check", true, true},
@@ -80,7 +88,7 @@ TEST_F(StockOnlyAirportTest, InTheAirTheLoadWaitsForTheServersAnswer) {
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.what);
         serveEgelsbach(c.onServer, c.stalls);
-        userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+        tenMilesNorthOfEgelsbach();
         checkParkAirport(false);
         ASSERT_EQ(currentParkAirport.code, "EDFE");
         ASSERT_TRUE(deferredParkStart);
@@ -158,8 +166,7 @@ TEST_F(StockOnlyAirportTest, OnTheGroundTheFirstCheckLoadsOnThePassThatHasTheAns
 // probe, which then answers as a failed transfer does, with "not found" once and the
 // transfer's problem line.
 TEST_F(StockOnlyAirportTest, ATricklingServersFileEndsAtTheSmallFileLimit) {
-    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
-    lf_readMyParkAirports();
+    listEgelsbach();
     TransferLimits limits;
     limits.smallFileTotal_s = 2;
     gf_setTransferLimits(limits);
@@ -167,7 +174,7 @@ TEST_F(StockOnlyAirportTest, ATricklingServersFileEndsAtTheSmallFileLimit) {
                                      std::chrono::milliseconds(50));
     const test::ScopedEnvironment base(downloadBaseVariable, trickle.baseUrl() + "downloads/");
     box_.markLog();
-    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    tenMilesNorthOfEgelsbach();
     checkParkAirport(false);
     ASSERT_TRUE(deferredParkStart);
     waitForTheServersAnswer();
@@ -187,10 +194,9 @@ TEST_F(StockOnlyAirportTest, ATricklingServersFileEndsAtTheSmallFileLimit) {
 // it is left, its wait and the probe of its file dropped, and the next check ends the
 // parking step, giving its controls back.
 TEST_F(StockOnlyAirportTest, AnAirportThatGoesOutOfSightWhileItsLoadWaitsIsLeft) {
-    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
-    lf_readMyParkAirports();
+    listEgelsbach();
     serveEgelsbach(true, true);
-    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    tenMilesNorthOfEgelsbach();
     checkParkAirport(false);
     ASSERT_EQ(currentParkAirport.code, "EDFE");
     ASSERT_TRUE(deferredParkStart);
@@ -454,10 +460,9 @@ TEST_F(StandsComingTest, AtTheLiveLimitAWaitingFlightClearsNoRoom) {
 // In the air, 10 nm from Egelsbach, the listed airport chosen at one check and loaded at the
 // next: a flight standing at its gate while the file is read waits for its stands too.
 TEST_F(StandsComingTest, AFlightStandingAtTheAirportChosenInTheAirWaitsWhileItsFileIsRead) {
-    box_.writeFile(myParkAirportsFile, "EDFE\r\n");
-    lf_readMyParkAirports();
+    listEgelsbach();
     serveEgelsbach(true, false);
-    userAt({egelsbach.lat + 10.0 / 60.0, egelsbach.lon}, false, 3000);
+    tenMilesNorthOfEgelsbach();
     checkParkAirport(false);
     ASSERT_EQ(currentParkAirport.code, "EDFE");
     waitForTheServersAnswer();
